@@ -1,0 +1,144 @@
+/* SPDX-FileCopyrightText: 2026 Korvane developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
+/*
+ * SONDRA: the audio DSP library of the Korvane SSTV station.
+ *
+ * SONDRA owns the sound card, in one direction at a time, as 16-bit mono PCM at
+ * the base sample rate with twelve pages of 32768 bytes. Receiving, it turns the
+ * captured samples into one frequency estimate per pixel period (READFREQ);
+ * transmitting, it synthesises phase-continuous tones, one requested frequency
+ * per pixel period (WRITEFREQ). Only frequencies cross this boundary.
+ *
+ * Notifications: the device thread posts to the window given at the last open
+ *   960 (0, 0)          a captured page is full: call READFREQ until it returns 65535
+ *   957 (page 0..11, 0) a played page is free again: repeat the refused WRITEFREQ
+ *
+ * All calls but the device callback inside the library run on the caller's main
+ * thread. No call throws. Real numbers are double; integers have the widths below.
+ *
+ * Result conventions: 0 is success for the open calls; READFREQ 65535 (-1) and
+ * WRITEFREQ 0 mean "try again after the next notification".
+ */
+#ifndef SONDRA_H
+#define SONDRA_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(SONDRA_BUILD)
+#define SONDRA_API __attribute__((visibility("default")))
+#else
+#define SONDRA_API
+#endif
+
+/** Message numbers posted to the notify window. */
+#define SONDRA_MSG_CAPTURE_FULL 960
+#define SONDRA_MSG_PLAYBACK_DONE 957
+
+/** Pages and their size. */
+#define SONDRA_PAGE_COUNT 12
+#define SONDRA_PAGE_BYTES 32768
+
+/** Device result codes (besides 0). GETERRORTEXT gives a text for each. */
+#define SONDRA_ERR_UNSPECIFIED 1
+#define SONDRA_ERR_BADDEVICE 2
+#define SONDRA_ERR_BUSY 4
+#define SONDRA_ERR_NODRIVER 6
+#define SONDRA_ERR_NOMEM 7
+#define SONDRA_ERR_BADFORMAT 32
+
+/* ---- Devices and page ring ---- */
+
+/** Opens capture (closing playback first) and queues the 12 pages; does not start
+ *  recording. 0 or a device code (kept for GETOPENERROR). A second call while
+ *  capture is open returns 0 and changes nothing. */
+SONDRA_API uint16_t OPENRX(uint16_t window);
+/** Opens playback (closing capture first); all 12 pages start out free. 0 or a
+ *  device code. A second call while playback is open returns 0. */
+SONDRA_API uint16_t OPENTX(uint16_t window);
+/** Closes capture if it is open. */
+SONDRA_API void CLOSERX(void);
+/** Closes playback if it is open; queued pages are dropped at once. */
+SONDRA_API void CLOSETX(void);
+/** Starts recording; the device's result, or 65535 when capture is not open or
+ *  playback is open. */
+SONDRA_API uint16_t AUDIOINON(void);
+/** The result of the last open. */
+SONDRA_API uint16_t GETOPENERROR(void);
+/** Does nothing; called once after each capture notification is drained. */
+SONDRA_API void APPRECEIVEDIT(void);
+/** Entries in the page ring (0..15): filled pages while capturing, free pages
+ *  while playing. */
+SONDRA_API uint8_t NUMOFBUFSINQUE(void);
+/** Pops the next page of the ring; *address := its 16384 samples. Returns its
+ *  page number 1..12, or 0 when the ring is empty. The second argument has no
+ *  effect. */
+SONDRA_API uint8_t GETNEXTPAGEPOINTER(int16_t** address, uint16_t unused);
+/** Hands page 1..12 to the playback device. 1 when done, 0 for page 0 or when
+ *  playback is not open. */
+SONDRA_API uint8_t SENDBUFFER(uint8_t page);
+
+/* ---- Pixel clock and sample rates ---- */
+
+/** Sets the trimmed sample rate [Hz] and restarts the current pixel. */
+SONDRA_API void SETSAMPLERATE(double rate);
+/** Sets the base rate [Hz] the device opens at, from the next open on. */
+SONDRA_API void SETBASESAMPLERATE(uint16_t rate);
+/** The base rate [Hz]. */
+SONDRA_API uint16_t GETBASESAMPLERATE(void);
+/** Sets the pixel period [s] and restarts the current pixel; the upper 16 bits
+ *  of the result are the whole samples per pixel. */
+SONDRA_API uint32_t SETPIXELTIMER(double pixelTime);
+
+/* ---- Tone synthesizer ---- */
+
+/** Requests the next tone [Hz, 800..2500] for one pixel period: 1 when accepted,
+ *  0 when every page is full or in the device (repeat the same request later).
+ *  -1 flushes the page in progress, padded with silence; returns 1. */
+SONDRA_API uint8_t WRITEFREQ(int16_t hz);
+
+/* ---- Frequency estimator ---- */
+
+/** The frequency [Hz] of the next pixel period (600..2500; 0 before the first
+ *  crossing), or 65535 when no captured samples are left for it. */
+SONDRA_API uint16_t READFREQ(void);
+/** Input level: upper byte of the running amplitude (about 126 full scale). */
+SONDRA_API uint8_t GETINPUTDRIVE(void);
+/** Sets the sharpness threshold [Hz]; 0 turns the sharpness smoothing off. */
+SONDRA_API void SETSHARPNESS(uint16_t threshold);
+/** Bit 0 arms the one-shot pixel-clock restart at the next end of a sync pulse. */
+SONDRA_API void SETCONTROLFLAGS(uint8_t flags);
+/** Sets the filter flags unless bit 15 is set; returns the flags (bit 15 clear).
+ *  Bit 2 is "Auto Soften". */
+SONDRA_API uint16_t SETDSPFILTER(uint16_t flags);
+/** Stored only. */
+SONDRA_API void COMBFILTER(uint8_t value);
+/** Stored only. */
+SONDRA_API void ACTDECODEBUFFER(uint8_t value);
+
+/* ---- Korvane additions ---- */
+
+/**
+ * Chooses the devices from code, as SONDRA_CAPTURE, SONDRA_PLAYBACK and
+ * SONDRA_PACE do when the library loads; NULL keeps a value. Takes effect at the
+ * next open. Returns 0, or 11 when a value is not one of:
+ *   capture  "default" | "portaudio:NAME" | "file:PATH" | "silence"
+ *   playback "default" | "portaudio:NAME" | "file:PATH" | "null"
+ *   pace     "realtime" | "fast"
+ */
+SONDRA_API uint16_t SETAUDIODEVICES(const char* capture, const char* playback, const char* pace);
+/** 1 once a file capture has delivered the last page of its file; else 0. */
+SONDRA_API uint8_t INPUTENDED(void);
+/** Copies the text for a device code into buf (size bytes, always terminated). */
+SONDRA_API void GETERRORTEXT(uint16_t code, char* buf, uint16_t size);
+/** Library version: major << 16 | minor << 8 | patch. */
+SONDRA_API uint32_t GETSONDRAVERSION(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
