@@ -1,0 +1,95 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/mode_table.h"
+
+namespace tolvex {
+
+// Pixel times in seconds. Rows 11, 12, 18, 25 and 26 are placeholders that keep
+// the list positions of the others; they cannot be selected.
+// clang-format off
+const std::array<ModeInfo, kModeCount> ModeTable = { {
+    //  Name        VisCnt Code Hdr Lines Flags Porch Gap ChrGap Sync PixelTime
+    { "SC1-S",      1,  60, 16, 256, 0x82,  0,  0,  0,  21, 0.436513693e-3 },   //  0
+    { "SC2-S",      1,  56, 16, 256, 0x82,  0,  0,  0,  33, 0.2796486283e-3 },  //  1
+    { "SC3-S",      1,  52,  8, 128, 0x92,  0,  0,  0,  21, 0.436513693e-3 },   //  2
+    { "SC4-S",      1,  48,  8, 128, 0x92,  0,  0,  0,  33, 0.2796486283e-3 },  //  3
+    { "SDX-S",      1,  76, 16, 256, 0x82,  0,  0,  0,   8, 1.085017949e-3 },   //  4
+    { "SDX2-S",     1,  80, 16, 256, 0x82,  0,  0,  0,  16, 0.5445072917e-3 },  //  5
+    { "SC180-S",    1,  55, 16, 256, 0x02,  0,  0,  0,   8, 0.7345521694e-3 },  //  6
+    { "M1-S",       1,  44, 16, 256, 0x42,  1,  1,  0,  11, 0.4578923745e-3 },  //  7
+    { "M2-S",       1,  40, 16, 256, 0x42,  2,  2,  0,  22, 0.2290903732e-3 },  //  8
+    { "M3-S",       1,  36,  8, 128, 0x52,  1,  1,  0,  11, 0.4578923745e-3 },  //  9
+    { "M4-S",       1,  32,  8, 128, 0x52,  2,  2,  0,  22, 0.2290903732e-3 },  // 10
+    { "?HQ1",       1,  41,  8, 128, 0x02,  0,  0,  0,  21, 0.0 },              // 11
+    { "?HQ2",       1,  42, 16, 256, 0x02,  0,  0,  0,  21, 0.0 },              // 12
+    { "AVT24-S",    3,  64,  0, 120, 0x12,  0,  0,  0,   0, 0.1953125e-3 },     // 13
+    { "AVT90-S",    3,  68,  0, 240, 0x02,  0,  0,  0,   0, 0.390625e-3 },      // 14
+    { "AVT94-S",    3,  72,  0, 200, 0x02,  0,  0,  0,   0, 0.488283333e-3 },   // 15
+    { "AVT125-L",   3,  80,  0, 400, 0x20,  0,  0,  0,   0, 0.48828125e-3 },    // 16
+    { "AVT188-L",   3,  76,  0, 400, 0x02,  0,  0,  0,   0, 0.2441416666e-3 },  // 17
+    { "-----",      0,   0,  0,   0, 0x02,  0,  0,  0,   0, 0.0 },              // 18
+    { "RC36-S",     1,   8,  0, 120, 0x2D, 11,  0, 22,  33, 0.2747220989e-3 },  // 19
+    { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, 0.4310295e-3 },     // 20
+    { "BW8-S",      1,   2,  0, 120, 0x30,  8,  0,  0,  32, 0.1858256995e-3 },  // 21
+    { "BW12-S",     1,   6,  0, 120, 0x30, 10,  0,  0,  32, 0.276221875e-3 },   // 22
+    { "BW24-S",     1,  10,  0, 240, 0x20, 10,  0,  0,  32, 0.276221875e-3 },   // 23
+    { "BW36-S",     1,  14,  0, 240, 0x20,  7,  0,  0,  20, 0.43225e-3 },       // 24
+    { "---",        0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 25
+    { "-----",      0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 26
+    { "J120-S",     1, 100, 16, 240, 0x02,  0,  0,  0,  10, 0.4830729167e-3 },  // 27
+    { "P3-L",       1, 113, 16, 496, 0x02,  5,  5,  0,  25, 0.2083333333e-3 },  // 28
+    { "P5-L",       1, 114, 16, 496, 0x02,  5,  5,  0,  25, 0.3125e-3 },        // 29
+    { "P7-L",       1, 115, 16, 496, 0x02,  5,  5,  0,  25, 0.4166666667e-3 },  // 30
+    { "PD240-L",    1,  97, 16, 496, 0x23,  5,  0,  0,  52, 0.3821169278e-3 },  // 31
+    { "PD180-L",    1,  96, 16, 496, 0x23,  7,  0,  0,  70, 0.2860219947e-3 },  // 32
+    { "PD120-L",    1,  95, 16, 496, 0x23, 11,  0,  0, 105, 0.1900149477e-3 },  // 33
+    { "PD90-S",     1,  99, 16, 256, 0x23,  4,  0,  0,  37, 0.5322028766e-3 },  // 34
+    { "FAX120-L",   0,   0,  0, 480, 0x00,  0,  0,  0,   0, 0.78125e-3 },       // 35
+    { "FAX180-L",   0,   0,  0, 480, 0x00,  0,  0,  0,   0, 0.520826625e-3 },   // 36
+    { "FAX240-L",   0,   0,  0, 480, 0x00,  0,  0,  0,   0, 0.390625e-3 },      // 37
+    { "FAX480-L",   1,   0, 20, 480, 0x20,  0,  0,  0,  12, 0.4099141104e-3 },  // 38
+} };
+// clang-format on
+
+const ModeInfo* ModeByRow(uint16_t row)
+{
+    return row < kModeCount ? &ModeTable[row] : nullptr;
+}
+
+std::optional<uint16_t> ModeByVisCode(uint8_t code)
+{
+    for (uint16_t row = 0; row < kModeCount; ++row) {
+        if (ModeTable[row].VisCode == code) {
+            if (code == 0) {
+                return std::nullopt;
+            }
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> NextModeWithVisCode(uint16_t after, uint8_t code)
+{
+    constexpr uint16_t kLastSearched = 37;
+    for (uint16_t row = static_cast<uint16_t>(after + 1); row <= kLastSearched; ++row) {
+        if (ModeTable[row].VisCode == code) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view ModeListText(uint16_t item)
+{
+    if (item == 0) {
+        return "~MODES";
+    }
+    const ModeInfo* mode = ModeByRow(static_cast<uint16_t>(item - 1));
+    if (mode == nullptr) {
+        return {};
+    }
+    return mode->Name.substr(0, 1) == "?" ? std::string_view("*****") : mode->Name;
+}
+
+} // namespace tolvex

@@ -1,0 +1,72 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// TOLVEX.CFG: the settings record on disk, in the program folder.
+//
+// The station loads it once early at start-up and saves it at the header
+// dialog's "&Done", at exit and when the main window is destroyed. Settings file
+// operations never show an error: the results below are for the command line
+// and the tests, and the station ignores them.
+//
+// A save writes the whole record to a temporary file beside TOLVEX.CFG and
+// renames it over the old one, so a program that dies in the middle of a save
+// leaves the old file or the new one, never a torn or empty one. A TOLVEX.CFG
+// that is read-only (no write permission bit, or not writable for this user) is
+// never replaced, also when the program runs as root.
+//
+// Only the standard library and POSIX: the settings fuzz target compiles this
+// file on its own.
+#ifndef TOLVEX_SHELL_SETTINGS_FILE_H
+#define TOLVEX_SHELL_SETTINGS_FILE_H
+
+#include "shell/settings_record.h"
+
+#include <string>
+
+namespace tolvex {
+
+/// File name of the settings file in the program folder.
+inline constexpr const char* kSettingsFileName = "TOLVEX.CFG";
+
+/// The program folder, ending in '/': the value of KORVANE_HOME when it is set
+/// and not empty, else the folder of the running program file. Never cut.
+std::string ProgramFolder();
+
+/// ProgramFolder-relative path of the settings file.
+std::string SettingsFilePath(const std::string& programFolder);
+
+enum class SettingsLoad {
+    Loaded, ///< the record holds the file's bytes (a short file fills only its own length)
+    Created, ///< no usable file: the record holds the defaults and the file was written
+    DefaultsOnly, ///< no usable file and it could not be written (read-only file or folder)
+};
+
+enum class SettingsSave {
+    Saved, ///< the whole record is in TOLVEX.CFG
+    ReadOnly, ///< TOLVEX.CFG is read-only (or not a plain file): left as it was
+    Failed, ///< the file could not be written; TOLVEX.CFG (if any) is unchanged
+};
+
+/// The eight values a save fills in while `ConfigVersion` is 0 (a new
+/// record): `ConfigVersion` 2, `PcmTiming` 15000, `SampleRateChoice` 11025,
+/// `Sharpness` 1000, `PcmTimingLow`, `PcmTiming22k`, `PcmTiming44k` 15000 and
+/// `Squelch` 200. The command line starts from a zero record with these (and
+/// NormaliseSettings), without any file.
+void ApplyFirstStartDefaults(SettingsRecord& record);
+
+/// Loads the record from TOLVEX.CFG in programFolder. Every byte is first set
+/// to 0; then up to 1423 bytes are read (bytes beyond are ignored). A missing
+/// file, or one that cannot be opened for reading and writing (read-only),
+/// counts as a first start: SaveSettings fills in the defaults and writes the
+/// file (a read-only one is not replaced). Text lengths beyond their fields are
+/// clamped.
+SettingsLoad LoadSettings(SettingsRecord& record, const std::string& programFolder);
+
+/// Saves the record to TOLVEX.CFG in programFolder. While `ConfigVersion` is 0
+/// it first applies the first-start defaults (ApplyFirstStartDefaults), over
+/// whatever the run put into those eight fields.
+SettingsSave SaveSettings(SettingsRecord& record, const std::string& programFolder);
+
+} // namespace tolvex
+
+#endif

@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// libFuzzer target: LoadSettings on arbitrary contents of TOLVEX.CFG, then the
+// start-up normalisation and a save, as the station does at start-up. Checks
+// that no input crashes it, that every text stays within its field, and that
+// what was saved loads back to the same bytes.
+#include "engine/settings_normalise.h"
+#include "shell/settings_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+char g_folder[] = "/tmp/korvane-fuzz-XXXXXX";
+
+void RemoveFolder()
+{
+    std::remove(tolvex::SettingsFilePath(std::string(g_folder) + "/").c_str());
+    ::rmdir(g_folder);
+}
+
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        if (::mkdtemp(g_folder) == nullptr) {
+            std::abort();
+        }
+        std::atexit(RemoveFolder);
+        return std::string(g_folder) + "/";
+    }();
+    return folder;
+}
+
+template<std::size_t N> void CheckText(const tolvex::PString<N>& text)
+{
+    if (text.View().size() > N || text.StoredLength() > N) {
+        std::abort();
+    }
+}
+
+void LoadNormaliseSave(const uint8_t* data, std::size_t size)
+{
+    using namespace tolvex;
+    const std::string path = SettingsFilePath(Folder());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::abort();
+    }
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) {
+        std::abort();
+    }
+    std::fclose(f);
+
+    SettingsRecord record {};
+    if (LoadSettings(record, Folder()) != SettingsLoad::Loaded) {
+        std::abort();
+    }
+    CheckText(record.CallSign);
+    CheckText(record.TextLine);
+    CheckText(record.NotebookPage);
+    for (const auto& preset : record.TextPresets) {
+        CheckText(preset);
+    }
+    // The file holds what the bytes themselves give (a longer file is cut).
+    SettingsRecord direct {};
+    RecordFromBytes(direct, data, size);
+    if (RecordBytes(direct) != RecordBytes(record)) {
+        std::abort();
+    }
+
+    NormaliseSettings(record, Folder());
+    if (SaveSettings(record, Folder()) != SettingsSave::Saved) {
+        std::abort();
+    }
+    SettingsRecord again {};
+    if (LoadSettings(again, Folder()) != SettingsLoad::Loaded
+        || RecordBytes(again) != RecordBytes(record)) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    LoadNormaliseSave(data, size);
+    // The same bytes repeated past the record's length, so that every field
+    // (and every length byte) of a whole record comes from the input.
+    if (size > 0) {
+        std::vector<uint8_t> tiled(1500);
+        for (std::size_t i = 0; i < tiled.size(); ++i) {
+            tiled[i] = data[i % size];
+        }
+        LoadNormaliseSave(tiled.data(), tiled.size());
+    }
+    return 0;
+}
