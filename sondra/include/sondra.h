@@ -83,27 +83,33 @@ SONDRA_API uint8_t SENDBUFFER(uint8_t page);
 
 /* ---- Pixel clock and sample rates ---- */
 
-/** Sets the trimmed sample rate [Hz] and restarts the current pixel. */
+/** Sets the trimmed sample rate [Hz] and restarts the current pixel. A rate that
+ *  is not a positive finite number is ignored. The tables follow at the next open. */
 SONDRA_API void SETSAMPLERATE(double rate);
 /** Sets the base rate [Hz] the device opens at, from the next open on. */
 SONDRA_API void SETBASESAMPLERATE(uint16_t rate);
 /** The base rate [Hz]. */
 SONDRA_API uint16_t GETBASESAMPLERATE(void);
 /** Sets the pixel period [s] and restarts the current pixel; the upper 16 bits
- *  of the result are the whole samples per pixel. */
+ *  of the result are the whole samples per pixel. The period is held within 1 to
+ *  127 samples (the 32-bit accumulator's range). */
 SONDRA_API uint32_t SETPIXELTIMER(double pixelTime);
 
 /* ---- Tone synthesizer ---- */
 
 /** Requests the next tone [Hz, 800..2500] for one pixel period: 1 when accepted,
  *  0 when every page is full or in the device (repeat the same request later).
- *  -1 flushes the page in progress, padded with silence; returns 1. */
+ *  A tone outside the range sounds as the nearer limit. -1 flushes the page in
+ *  progress, padded with silence; returns 1. Takes pages only while playback is
+ *  open. */
 SONDRA_API uint8_t WRITEFREQ(int16_t hz);
 
 /* ---- Frequency estimator ---- */
 
 /** The frequency [Hz] of the next pixel period (600..2500; 0 before the first
- *  crossing), or 65535 when no captured samples are left for it. */
+ *  crossing), or 65535 when no captured samples are left for it (also when a
+ *  page runs out inside the pixel: the next call continues it). Reads pages only
+ *  while capture is open. */
 SONDRA_API uint16_t READFREQ(void);
 /** Input level: upper byte of the running amplitude (about 126 full scale). */
 SONDRA_API uint8_t GETINPUTDRIVE(void);

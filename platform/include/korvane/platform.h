@@ -3,9 +3,9 @@
 #ifndef KORVANE_PLATFORM_H
 #define KORVANE_PLATFORM_H
 
-#include <stdint.h>
-
 #include "korvane/messages.h"
+
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -24,10 +24,10 @@
 #ifndef KORVANE_WAVE_H
 #define KORVANE_WAVE_H
 
+#include "korvane/messages.h"
+
 #include <stddef.h>
 #include <stdint.h>
-
-#include "korvane/messages.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,6 +44,7 @@ extern "C" {
 #define KV_MMSYSERR_INVALPARAM 11 /* bad argument */
 #define KV_WAVERR_BADFORMAT 32 /* unsupported format */
 #define KV_WAVERR_STILLPLAYING 33 /* buffers still queued */
+#define KV_WAVERR_UNPREPARED 34 /* buffer queued without kv_wave_*_prepare */
 
 /* Callback events (the old platform's message numbers). */
 #define KV_WOM_OPEN KV_MM_WOM_OPEN
@@ -85,8 +86,8 @@ typedef struct KvWaveDevice KvWaveDevice;
  * reset events, on the thread that called open, close or reset): it may only
  * touch lock-free state and post messages. header is NULL for open and close.
  */
-typedef void (*KvWaveCallback)(KvWaveDevice* device, uint32_t event, void* instance,
-    KvWaveHeader* header);
+typedef void (*KvWaveCallback)(
+    KvWaveDevice* device, uint32_t event, void* instance, KvWaveHeader* header);
 
 /* ---- selection ---- */
 
@@ -104,7 +105,8 @@ KV_API const char* kv_wave_pace_selection(void);
 
 /**
  * 1 once a file capture has delivered the last page of its file (padded with
- * silence); 0 otherwise, and for every other capture. Cleared by the next open.
+ * silence); 0 otherwise, and for every other capture. Set before that page's
+ * KV_WIM_DATA callback; cleared by the next capture open.
  */
 KV_API int kv_wave_in_ended(void);
 
@@ -113,21 +115,24 @@ KV_API void kv_wave_error_text(uint32_t code, char* buf, size_t size);
 
 /* ---- capture ---- */
 
-KV_API uint32_t kv_wave_in_open(KvWaveDevice** device, const KvWaveFormat* format,
-    KvWaveCallback callback, void* instance);
+KV_API uint32_t kv_wave_in_open(
+    KvWaveDevice** device, const KvWaveFormat* format, KvWaveCallback callback, void* instance);
 KV_API uint32_t kv_wave_in_prepare(KvWaveDevice* device, KvWaveHeader* header);
 KV_API uint32_t kv_wave_in_add_buffer(KvWaveDevice* device, KvWaveHeader* header);
 KV_API uint32_t kv_wave_in_start(KvWaveDevice* device);
 KV_API uint32_t kv_wave_in_stop(KvWaveDevice* device);
-/** Stops and returns every queued buffer through the callback (KV_WIM_DATA, bytesRecorded as filled). */
+/**
+ * Stops and returns every queued buffer through the callback (KV_WIM_DATA, with
+ * bytesRecorded as far as it was filled).
+ */
 KV_API uint32_t kv_wave_in_reset(KvWaveDevice* device);
 /** Closes; the buffers must have been returned (reset) first, else KV_WAVERR_STILLPLAYING. */
 KV_API uint32_t kv_wave_in_close(KvWaveDevice* device);
 
 /* ---- playback ---- */
 
-KV_API uint32_t kv_wave_out_open(KvWaveDevice** device, const KvWaveFormat* format,
-    KvWaveCallback callback, void* instance);
+KV_API uint32_t kv_wave_out_open(
+    KvWaveDevice** device, const KvWaveFormat* format, KvWaveCallback callback, void* instance);
 KV_API uint32_t kv_wave_out_prepare(KvWaveDevice* device, KvWaveHeader* header);
 KV_API uint32_t kv_wave_out_write(KvWaveDevice* device, KvWaveHeader* header);
 /** Stops at once and returns every queued buffer through the callback (KV_WOM_DONE). */

@@ -1,0 +1,186 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Speed of the two per-sample paths on one core, with pages fed straight
+// through the internal functions (a device that fills or plays a page the
+// moment it is queued), and the heap allocations of a real session per page.
+#include "devices/devices.h"
+#include "estimator/estimator.h"
+#include "korvane/messages.h"
+#include "sondra.h"
+#include "sondra_state.h"
+#include "synth/tone_synth.h"
+#include "testing/allocation_counter.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace sondra {
+namespace {
+
+using testing::AllocationCount;
+
+constexpr double kM1SPixel = 0.0004578923745; // [s]
+
+SondraState* gBench = nullptr; // the state the instant device serves
+
+// A device that hands every queued page straight back into the ring: capture
+// pages come back "filled" (with what they already hold), playback pages
+// "played". Only the ring and the page headers move, as in the real callback.
+uint32_t InstantOpen(KvWaveDevice** device, const KvWaveFormat*, KvWaveCallback, void*)
+{
+    *device = reinterpret_cast<KvWaveDevice*>(gBench);
+    return KV_MMSYSERR_NOERROR;
+}
+uint32_t Ok(KvWaveDevice*)
+{
+    return KV_MMSYSERR_NOERROR;
+}
+uint32_t OkHeader(KvWaveDevice*, KvWaveHeader*)
+{
+    return KV_MMSYSERR_NOERROR;
+}
+uint32_t Back(KvWaveDevice*, KvWaveHeader* header)
+{
+    RingPush(gBench->ring, static_cast<uint8_t>(header->user));
+    return KV_MMSYSERR_NOERROR;
+}
+int NoPost(KvWindow, uint32_t, uint32_t, int32_t)
+{
+    return 1;
+}
+constexpr WaveApi kInstant
+    = { InstantOpen, OkHeader, Back, Ok, Ok, Ok, Ok, InstantOpen, OkHeader, Back, Ok, Ok, NoPost };
+
+std::unique_ptr<SondraState> InstantStation(uint16_t rate)
+{
+    auto state = std::make_unique<SondraState>();
+    gBench = state.get();
+    state->device.api = &kInstant;
+    state->clock.BaseSampleRate = rate;
+    SetSampleRate(state->clock, rate);
+    SetPixelTimer(state->clock, kM1SPixel);
+    return state;
+}
+
+double SamplesPerPixel(const SondraState& state)
+{
+    return state.clock.PixelPeriod / 16777216.0;
+}
+
+// READFREQ over captured pages of a picture-like signal: 1200 Hz sync, then a
+// sweep of levels between 1500 and 2300 Hz, a tone every few pixels.
+void BM_ReadFreq(benchmark::State& bench)
+{
+    const auto rate = static_cast<uint16_t>(bench.range(0));
+    auto state = InstantStation(rate);
+    OpenRx(*state, 0);
+    double phase = 0.0;
+    for (uint8_t page = 0; page < kPageCount; ++page) {
+        for (uint32_t n = 0; n < kPageSamples; ++n) {
+            const uint32_t at = page * kPageSamples + n;
+            const double hz
+                = (at / 600) % 8 == 0 ? 1200.0 : 1500.0 + 800.0 * ((at / 40) % 17) / 16.0;
+            state->pages.samples[page][n] = static_cast<int16_t>(
+                std::lround(28000.0 * std::sin(2.0 * std::numbers::pi * phase)));
+            phase += hz / rate;
+        }
+        RingPush(state->ring, page);
+    }
+    AudioInOn(*state);
+
+    uint64_t values = 0;
+    const uint64_t allocationsBefore = AllocationCount();
+    for (auto _ : bench) {
+        uint16_t v = ReadFreq(*state);
+        if (v == kNoFrequency)
+            v = ReadFreq(*state); // the page ran out inside the pixel; the next is queued
+        benchmark::DoNotOptimize(v);
+        ++values;
+    }
+    const uint64_t allocations = AllocationCount() - allocationsBefore;
+    bench.SetItemsProcessed(
+        static_cast<int64_t>(static_cast<double>(values) * SamplesPerPixel(*state)));
+    bench.counters["allocations"] = static_cast<double>(allocations);
+    bench.SetLabel("items = samples");
+}
+BENCHMARK(BM_ReadFreq)->Arg(22050)->Arg(44100);
+
+// WRITEFREQ: one request per pixel with a changing tone, into pages that the
+// device takes back at once.
+void BM_WriteFreq(benchmark::State& bench)
+{
+    const auto rate = static_cast<uint16_t>(bench.range(0));
+    auto state = InstantStation(rate);
+    OpenTx(*state, 0);
+    uint64_t requests = 0;
+    int16_t hz = 1500;
+    const uint64_t allocationsBefore = AllocationCount();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(WriteFreq(*state, hz));
+        hz = static_cast<int16_t>(hz >= 2300 ? 1200 : hz + 37);
+        ++requests;
+    }
+    const uint64_t allocations = AllocationCount() - allocationsBefore;
+    bench.SetItemsProcessed(
+        static_cast<int64_t>(static_cast<double>(requests) * SamplesPerPixel(*state)));
+    bench.counters["allocations"] = static_cast<double>(allocations);
+    bench.SetLabel("items = samples");
+}
+BENCHMARK(BM_WriteFreq)->Arg(22050)->Arg(44100);
+
+// A real session through the exports over the platform's null playback and
+// silence capture, fast pace: heap allocations per page after the open.
+int32_t CountPages(void* context, const KvMessage*)
+{
+    ++*static_cast<uint64_t*>(context);
+    return 0;
+}
+
+void BM_SessionAllocationsPerPage(benchmark::State& bench)
+{
+    uint64_t pages = 0;
+    const KvWindow window = kv_window_create(CountPages, &pages);
+    SETBASESAMPLERATE(22050);
+    SETSAMPLERATE(22050.0);
+    SETPIXELTIMER(kM1SPixel);
+    SETAUDIODEVICES("silence", "null", "fast");
+    const bool transmit = bench.range(0) == 1;
+    if ((transmit ? OPENTX(window) : OPENRX(window)) != 0 || (!transmit && AUDIOINON() != 0)) {
+        bench.SkipWithError("the platform's null and silence devices did not open");
+        kv_window_destroy(window);
+        return;
+    }
+    // Warm-up: the first pages may size buffers of the backend.
+    auto step = [&] {
+        if (transmit) {
+            while (WRITEFREQ(1500) == 1) { }
+        } else {
+            while (READFREQ() != 65535) { }
+        }
+        kv_wait_message(window, 1000);
+        kv_process_messages(window);
+    };
+    while (pages < 4)
+        step();
+    const uint64_t pagesBefore = pages;
+    const uint64_t allocationsBefore = AllocationCount();
+    for (auto _ : bench)
+        step();
+    const uint64_t allocations = AllocationCount() - allocationsBefore;
+    const uint64_t measured = pages - pagesBefore;
+    transmit ? CLOSETX() : CLOSERX();
+    kv_window_destroy(window);
+    bench.counters["pages"] = static_cast<double>(measured);
+    bench.counters["allocations_per_page"]
+        = measured > 0 ? static_cast<double>(allocations) / static_cast<double>(measured) : 0.0;
+    bench.SetLabel(transmit ? "playback (null)" : "capture (silence)");
+}
+BENCHMARK(BM_SessionAllocationsPerPage)->Arg(1)->Arg(0)->UseRealTime();
+
+} // namespace
+} // namespace sondra
+
+BENCHMARK_MAIN();
