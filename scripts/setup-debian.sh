@@ -11,7 +11,7 @@ packages=(
     portaudio19-dev libsndfile1-dev libsoxr-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     qt6-base-dev fonts-dejavu-core
 )
 
