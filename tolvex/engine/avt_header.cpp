@@ -3,6 +3,7 @@
 #include "engine/avt_header.h"
 
 #include "engine/mode_select.h"
+#include "engine/segment_sender.h"
 #include "engine/vis_header.h"
 
 namespace tolvex {
@@ -74,18 +75,7 @@ bool BeginAvtHeader(AvtHeaderEncoder& e, uint8_t visCode)
 
 bool SendAvtHeader(AvtHeaderEncoder& e, ToneSink& sink, Services& ui)
 {
-    for (;;) {
-        while (e.Remaining == 0) {
-            if (e.Done || !NextSegment(e)) {
-                return true;
-            }
-        }
-        if (!sink.WriteTone(e.Tone)) {
-            return false;
-        }
-        --e.Remaining;
-        ui.ProcessPendingMessages();
-    }
+    return SendSegments(e, sink, NextSegment, [&ui](uint16_t) { ui.ProcessPendingMessages(); });
 }
 
 void ResetAvtWordDecoder(AvtWordDecoderState& d)

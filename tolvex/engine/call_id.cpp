@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/call_id.h"
 
+#include "engine/segment_sender.h"
+
 #include <algorithm>
 
 namespace tolvex {
@@ -109,19 +111,10 @@ void BeginCallId(CallIdEncoder& e, EngineContext& ctx, std::string_view idText)
 
 bool SendCallId(CallIdEncoder& e, EngineContext& ctx, ToneSink& sink)
 {
-    for (;;) {
-        while (e.Remaining == 0) {
-            if (e.Done || !NextSegment(e)) {
-                return true;
-            }
-        }
-        if (!sink.WriteTone(e.Tone)) {
-            return false;
-        }
-        --e.Remaining;
-        CallIdTick(ctx.State, e.Tone);
+    return SendSegments(e, sink, NextSegment, [&ctx](uint16_t tone) {
+        CallIdTick(ctx.State, tone);
         ctx.Ui.ProcessPendingMessages();
-    }
+    });
 }
 
 void ResetCallIdDecoder(EngineState& s)

@@ -3,6 +3,7 @@
 #include "engine/vis_header.h"
 
 #include "engine/mode_table.h"
+#include "engine/segment_sender.h"
 
 #include <cstdio>
 
@@ -95,18 +96,7 @@ void BeginVisHeaders(VisEncoder& e, const EngineState& state, uint8_t code, uint
 
 bool SendVisHeaders(VisEncoder& e, ToneSink& sink, Services& ui)
 {
-    for (;;) {
-        while (e.Remaining == 0) {
-            if (e.Done || !NextSegment(e)) {
-                return true;
-            }
-        }
-        if (!sink.WriteTone(e.Tone)) {
-            return false;
-        }
-        --e.Remaining;
-        ui.ProcessPendingMessages();
-    }
+    return SendSegments(e, sink, NextSegment, [&ui](uint16_t) { ui.ProcessPendingMessages(); });
 }
 
 void ResetVisDecoder(VisDecoderState& v)
