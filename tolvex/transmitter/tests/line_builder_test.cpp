@@ -1,0 +1,304 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The tone lists of the line layouts, written out as runs of one tone.
+#include "engine/signal_tables.h"
+#include "transmitter/line_builder.h"
+#include "transmitter/tests/tx_rig.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvex {
+namespace {
+
+using testing::TxRig;
+
+/// A list as (tone [Hz], count) runs.
+using Runs = std::vector<std::pair<uint16_t, uint32_t>>;
+
+Runs RunsOf(const ToneList& list)
+{
+    Runs runs;
+    for (uint16_t i = 0; i < list.ToneListCount; ++i) {
+        const uint16_t f = list.Entries[i];
+        if (!runs.empty() && runs.back().first == f) {
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(f, 1);
+        }
+    }
+    return runs;
+}
+
+std::string Describe(const Runs& runs)
+{
+    std::string s;
+    for (const auto& [f, n] : runs) {
+        s += std::to_string(f) + "x" + std::to_string(n) + " ";
+    }
+    return s;
+}
+
+uint16_t F(uint8_t level)
+{
+    return FreqOfLevel[level];
+}
+
+// The test colour: red 200, green 100, blue 50. Its luminance is
+// 60 + 58 + 5 = 123; R-Y = 128 + 77 / 2 = 166; B-Y = 128 + (-73) / 2 = 92
+// (the quotient truncated toward zero, not 91).
+constexpr Colour kColour = MakeColour(200, 100, 50);
+constexpr uint8_t kY = 123, kRy = 166, kBy = 92;
+
+class LineBuilderTest : public ::testing::Test {
+protected:
+    /// Selects the mode and prepares the first line of a picture.
+    void Start(std::string_view mode)
+    {
+        ASSERT_TRUE(rig_.Select(mode)) << mode;
+        rig_.State.TxRow = 0;
+        scratch_ = LineScratch {};
+    }
+    PictureBuffer& Source() { return rig_.Picture(rig_.State.TxSource); }
+    /// The next list, and TxRow moved past its last row as the driver does.
+    const ToneList& Next()
+    {
+        BuildLineList(rig_.State, Source(), scratch_, list_);
+        ++rig_.State.TxRow;
+        return list_;
+    }
+    /// Lists until the picture is used up.
+    std::vector<uint32_t> AllLengths()
+    {
+        std::vector<uint32_t> lengths;
+        while (rig_.State.LineOffset + rig_.State.TxRow < rig_.State.ImageHeight) {
+            lengths.push_back(Next().ToneListCount);
+        }
+        return lengths;
+    }
+
+    TxRig rig_;
+    LineScratch scratch_;
+    ToneList list_;
+};
+
+TEST_F(LineBuilderTest, LayoutsOfAUniformPicture)
+{
+    struct Case {
+        const char* mode;
+        uint32_t count;
+        Runs runs;
+    };
+    const Case cases[] = {
+        // Martin: sync, porch, G, gap, B, gap, R, gap.
+        { "M1-S", 975,
+            { { 1200, 11 }, { 1500, 1 }, { F(100), 320 }, { 1500, 1 }, { F(50), 320 }, { 1500, 1 },
+                { F(200), 320 }, { 1500, 1 } } },
+        { "M2-S", 22 + 2 + 3 * 322,
+            { { 1200, 22 }, { 1500, 2 }, { F(100), 320 }, { 1500, 2 }, { F(50), 320 }, { 1500, 2 },
+                { F(200), 320 }, { 1500, 2 } } },
+        // Plain RGB.
+        { "J120-S", 10 + 3 * 320,
+            { { 1200, 10 }, { F(200), 320 }, { F(100), 320 }, { F(50), 320 } } },
+        { "P3-L", 25 + 5 + 3 * 645,
+            { { 1200, 25 }, { 1500, 5 }, { F(200), 640 }, { 1500, 5 }, { F(100), 640 }, { 1500, 5 },
+                { F(50), 640 }, { 1500, 5 } } },
+        // Scottie, first line: sync, then G and B; its red follows the next sync.
+        { "SC1-S", 661, { { 1200, 21 }, { F(100), 320 }, { F(50), 320 } } },
+        // Robot 72: Y, 15 x 1500, R-Y, 13 x 2300, B-Y at half resolution.
+        { "RC72-S", 696,
+            { { 1200, 21 }, { 1500, 7 }, { F(kY), 320 }, { 1500, 15 }, { F(kRy), 160 },
+                { 2300, 13 }, { F(kBy), 160 } } },
+        // Robot 36: two rows; 1500 Hz before R-Y, 2300 Hz before B-Y.
+        { "RC36-S", 1092,
+            { { 1200, 33 }, { 1500, 11 }, { F(kY), 320 }, { 1500, 22 }, { F(kRy), 160 },
+                { 1200, 33 }, { 1500, 11 }, { F(kY), 320 }, { 2300, 22 }, { F(kBy), 160 } } },
+        // PD: Y of the upper row, R-Y, B-Y, Y of the lower row.
+        { "PD120-L", 2676,
+            { { 1200, 105 }, { 1500, 11 }, { F(kY), 640 }, { F(kRy), 640 }, { F(kBy), 640 },
+                { F(kY), 640 } } },
+        { "PD90-S", 37 + 4 + 4 * 320,
+            { { 1200, 37 }, { 1500, 4 }, { F(kY), 320 }, { F(kRy), 320 }, { F(kBy), 320 },
+                { F(kY), 320 } } },
+        // Grey: luminance only.
+        { "BW24-S", 32 + 10 + 320, { { 1200, 32 }, { 1500, 10 }, { F(kY), 320 } } },
+        { "FAX480-L", 12 + 640, { { 1200, 12 }, { F(kY), 640 } } },
+        // AVT: no line sync.
+        { "AVT90-S", 3 * 320, { { F(200), 320 }, { F(100), 320 }, { F(50), 320 } } },
+        { "AVT125-L", 640, { { F(kY), 640 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Start(c.mode);
+        Source().Fill(kColour);
+        const ToneList& list = Next();
+        EXPECT_EQ(list.ToneListCount, c.count);
+        EXPECT_EQ(list.ToneListNext, 0);
+        EXPECT_EQ(Describe(RunsOf(list)), Describe(c.runs));
+    }
+}
+
+TEST_F(LineBuilderTest, ScottieSendsTheRedOfTheRowBeforeAfterItsSync)
+{
+    for (const char* mode : { "SC1-S", "SC2-S", "SDX-S" }) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        PictureBuffer& p = Source();
+        for (int y = 0; y < p.Height(); ++y) {
+            p.FillRect(0, y, p.Width(), y + 1, MakeColour(static_cast<uint8_t>(y), 77, 99));
+        }
+        const uint16_t sync = rig_.State.SyncLen;
+        EXPECT_EQ(Next().ToneListCount, sync + 640u);
+        for (uint8_t row = 1; row < 4; ++row) {
+            const Runs runs = RunsOf(Next());
+            EXPECT_EQ(list_.ToneListCount, sync + 960u);
+            // sync, red of the row before, green, blue of this row
+            EXPECT_EQ(Describe(runs),
+                Describe({ { 1200, sync }, { F(row - 1), 320 }, { F(77), 320 }, { F(99), 320 } }));
+        }
+    }
+}
+
+TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
+{
+    // The first line of SC3-S also begins with G after the sync, as the
+    // receiver expects; no red is left over from an earlier transmission.
+    Start("SC1-S");
+    Source().Fill(MakeColour(255, 255, 255));
+    Next();
+    Next(); // PrevLine now holds a white row
+    Start("SC3-S");
+    Source().Fill(MakeColour(0, 100, 50));
+    EXPECT_EQ(
+        Describe(RunsOf(Next())), Describe({ { 1200, 21 }, { F(100), 320 }, { F(50), 320 } }));
+    EXPECT_EQ(rig_.State.TxRow, 2); // two rows consumed
+    EXPECT_EQ(RunsOf(Next())[1], std::make_pair(F(0), uint32_t { 320 }));
+}
+
+TEST_F(LineBuilderTest, HalfHeightAveragesEachPairOfRows)
+{
+    Start("M3-S");
+    PictureBuffer& p = Source();
+    for (int y = 0; y < p.Height(); ++y) {
+        // even rows 100 / 10 / 0, odd rows 201 / 21 / 255: means 150, 15, 127
+        p.FillRect(
+            0, y, p.Width(), y + 1, y % 2 == 0 ? MakeColour(100, 10, 0) : MakeColour(201, 21, 255));
+    }
+    const Runs runs = RunsOf(Next());
+    EXPECT_EQ(Describe(runs),
+        Describe({ { 1200, 11 }, { 1500, 1 }, { F(15), 320 }, { 1500, 1 }, { F(127), 320 },
+            { 1500, 1 }, { F(150), 320 }, { 1500, 1 } }));
+    Start("M3-S");
+    EXPECT_EQ(AllLengths(), std::vector<uint32_t>(128, 975));
+}
+
+TEST_F(LineBuilderTest, ListsPerPicture)
+{
+    struct Case {
+        const char* mode;
+        std::size_t lists;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        { "M1-S", 256, 975 },
+        { "PD120-L", 248, 2676 },
+        { "RC36-S", 128, 1092 },
+        { "BW8-S", 128, 32 + 8 + 320 },
+        { "AVT24-S", 128, 3 * 320 },
+        { "FAX480-L", 496, 652 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Start(c.mode);
+        EXPECT_EQ(AllLengths(), std::vector<uint32_t>(c.lists, c.length));
+    }
+    Start("SC1-S");
+    std::vector<uint32_t> scottie(256, 981);
+    scottie[0] = 661;
+    EXPECT_EQ(AllLengths(), scottie);
+}
+
+TEST_F(LineBuilderTest, GreyWhiteIsLuminance254)
+{
+    for (const char* mode : { "BW8-S", "BW12-S", "BW24-S", "BW36-S", "AVT125-L", "FAX480-L" }) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        Source().Fill(kWhite);
+        const Runs runs = RunsOf(Next());
+        EXPECT_EQ(
+            runs.back(), std::make_pair(uint16_t { 2296 }, uint32_t { rig_.State.LineWidth }));
+    }
+    Start("M1-S");
+    Source().Fill(kWhite);
+    EXPECT_EQ(RunsOf(Next())[2], std::make_pair(uint16_t { 2300 }, uint32_t { 320 }));
+}
+
+TEST_F(LineBuilderTest, GreyPictureHasNeutralChroma)
+{
+    // Grey 90 has luminance 27 + 53 + 9 = 89 and chroma 128 + 1 / 2 = 128
+    // (1901 Hz); grey 128 has luminance 127 and chroma 128 as well.
+    for (const char* mode : { "PD120-L", "RC36-S", "RC72-S" }) {
+        for (const auto& [grey, luma] : { std::pair<uint8_t, uint8_t> { 90, 89 }, { 128, 127 } }) {
+            SCOPED_TRACE(std::string(mode) + " grey " + std::to_string(grey));
+            Start(mode);
+            Source().Fill(MakeColour(grey, grey, grey));
+            const ToneList& list = Next();
+            uint32_t chroma = 0;
+            for (uint16_t i = 0; i < list.ToneListCount; ++i) {
+                const uint16_t f = list.Entries[i];
+                chroma += f == 1901 ? 1 : 0;
+                EXPECT_TRUE(f == 1200 || f == 1500 || f == 2300 || f == F(luma) || f == 1901)
+                    << "entry " << i << ": " << f;
+            }
+            EXPECT_EQ(chroma, 2u * rig_.State.LineWidth / (rig_.State.LastComponent == 3 ? 1 : 2));
+        }
+    }
+}
+
+TEST_F(LineBuilderTest, ColourDifferenceHalvesPairsOfColumns)
+{
+    // RC72-S: R-Y and B-Y of columns 2k and 2k+1 are one value; a picture
+    // whose red alternates column by column gives the mean.
+    Start("RC72-S");
+    PictureBuffer& p = Source();
+    for (int x = 0; x < p.Width(); ++x) {
+        p.FillRect(
+            x, 0, x + 1, p.Height(), x % 2 == 0 ? MakeColour(0, 0, 0) : MakeColour(255, 0, 0));
+    }
+    const Runs runs = RunsOf(Next());
+    // Y alternates 0 / 76 per column; its pair mean is 38, red mean 127:
+    // R-Y = 128 + 89 / 2 = 172, B-Y = 128 - 38 / 2 = 109.
+    ASSERT_GE(runs.size(), 4u);
+    bool foundRy = false, foundBy = false;
+    for (const auto& [f, n] : runs) {
+        foundRy = foundRy || (f == F(172) && n == 160);
+        foundBy = foundBy || (f == F(109) && n == 160);
+    }
+    EXPECT_TRUE(foundRy) << Describe(runs);
+    EXPECT_TRUE(foundBy) << Describe(runs);
+}
+
+TEST_F(LineBuilderTest, StandardLineCountMergesEveryFifthLine)
+{
+    rig_.Settings.StandardLineCount = 1;
+    Start("AVT94-S");
+    EXPECT_EQ(rig_.State.LineOffset, 16);
+    PictureBuffer& p = Source();
+    for (int y = 0; y < p.Height(); ++y) {
+        p.FillRect(0, y, p.Width(), y + 1, MakeColour(static_cast<uint8_t>(y), 0, 0));
+    }
+    // Lines 1..4 send rows 16..19; line 5 the mean of rows 20 and 21.
+    for (int row = 16; row < 20; ++row) {
+        EXPECT_EQ(RunsOf(Next())[0].first, F(static_cast<uint8_t>(row)));
+    }
+    EXPECT_EQ(RunsOf(Next())[0].first, F(20)); // (20 + 21) / 2
+    EXPECT_EQ(RunsOf(Next())[0].first, F(22));
+    Start("AVT94-S");
+    EXPECT_EQ(AllLengths().size(), 200u); // 200 lines fill the 240 rows below the band
+}
+
+} // namespace
+} // namespace tolvex
