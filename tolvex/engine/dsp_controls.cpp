@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/dsp_controls.h"
 
+#include "engine/busy_guard.h"
 #include "engine/engine_texts.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
@@ -11,22 +12,6 @@
 namespace tolvex {
 
 namespace {
-
-/// Sets a flag on entry and clears it on exit.
-class BusyGuard {
-public:
-    explicit BusyGuard(bool& flag)
-        : flag_(flag)
-    {
-        flag_ = true;
-    }
-    ~BusyGuard() { flag_ = false; }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 /// Sets or clears `bit` of the audio library's filter flags and stores them.
 void ApplyFilterBit(EngineContext& ctx, uint16_t bit, bool on)

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transmitter/tx_generator.h"
 
-#include "transmitter/busy_guard.h"
+#include "engine/busy_guard.h"
 
 #include <cmath>
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transmitter/tx_session.h"
 
+#include "engine/busy_guard.h"
 #include "engine/call_id.h"
 #include "engine/engine_texts.h"
 #include "engine/mode_select.h"
@@ -9,7 +10,6 @@
 #include "image/file_names.h"
 #include "korvane/serial.h"
 #include "sondra.h"
-#include "transmitter/busy_guard.h"
 #include "transmitter/tx_texts.h"
 
 #include <array>

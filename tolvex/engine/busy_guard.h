@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#ifndef TOLVEX_TRANSMITTER_BUSY_GUARD_H
-#define TOLVEX_TRANSMITTER_BUSY_GUARD_H
+#ifndef TOLVEX_ENGINE_BUSY_GUARD_H
+#define TOLVEX_ENGINE_BUSY_GUARD_H
 
 namespace tolvex {
 
