@@ -39,7 +39,7 @@ constexpr MessageResult FirstButton(MessageButtons buttons)
 /// `EndOfPicture` resets the values it came from.
 struct PictureHandOff {
     uint16_t Mode = 0; ///< mode table row the picture was received in
-    uint8_t VisCode = 0; ///< the last VIS code heard (`VisNumber`)
+    uint8_t VisCode = 0; ///< the VIS code that started the picture; 0 for none
     std::string CallText; ///< last decoded call text, 10 characters or empty
     uint16_t RowsWritten = 0; ///< picture rows completed (`RxRow`)
     PictureId Picture = PictureId::RXBox; ///< the receive target

@@ -1,0 +1,290 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "receiver/line_decoder.h"
+
+#include "engine/dsp_port.h"
+#include "engine/signal_tables.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tolvex {
+
+namespace {
+
+/// Byte j (0 red / Y, 1 green / R-Y, 2 blue / B-Y) of an entry.
+uint8_t& Byte(LinePixel& p, int j)
+{
+    return j == 0 ? p.Red : (j == 1 ? p.Green : p.Blue);
+}
+
+/// The chroma sample of a Robot line: byte j at column x, the column before it
+/// interpolated, the last column neutral. Returns the next position.
+uint16_t StoreChroma(EngineState& s, uint16_t x, uint8_t c)
+{
+    const int j = s.AltChroma ? (s.RyLine ? 1 : 2) : s.ComponentIndex;
+    Byte(s.LineBuffer[x], j) = c;
+    if (s.AltChroma) {
+        Byte(s.LineBuffer2[x], j) = c;
+    }
+    if (x >= 2) { // (x is even: every chroma sample but the first)
+        const auto m = static_cast<uint8_t>((c + Byte(s.LineBuffer[x - 2], j)) / 2);
+        Byte(s.LineBuffer[x - 1], j) = m;
+        if (s.AltChroma) {
+            Byte(s.LineBuffer2[x - 1], j) = m;
+        }
+    }
+    // Chroma has half the resolution: its samples land on even columns.
+    ++x;
+    if (x == s.LineWidth - 1) {
+        Byte(s.LineBuffer[x], j) = 128;
+        if (s.AltChroma) {
+            Byte(s.LineBuffer2[x], j) = 128;
+        }
+    }
+    return x;
+}
+
+/// The chroma gap of a Robot line: skipped, but its tone tells R-Y (1500 Hz)
+/// from B-Y (2300 Hz). False while the gap lasts.
+bool ChromaGapTick(EngineState& s, uint8_t c)
+{
+    if (s.ChromaGapCount == 0) {
+        return true;
+    }
+    // Only the middle of the gap is measured, away from both edges.
+    if (s.ChromaGapLen - s.ChromaGapCount > 3 && s.ChromaGapCount > 3) {
+        s.GapLevel = s.GapLevel == 0 ? c : static_cast<uint16_t>((c + s.GapLevel) / 2);
+        if (s.SyncFound || s.RxRow < 4) {
+            s.RyLine = s.GapLevel < 128;
+        }
+    }
+    --s.ChromaGapCount;
+    return false;
+}
+
+void WriteRow(PictureBuffer& picture, int y, const LineBufferArray& line, uint16_t width)
+{
+    for (int x = 0; x < width; ++x) {
+        picture.SetPixel(x, y, line[static_cast<std::size_t>(x)].Colour());
+    }
+}
+
+/// Row y := the byte-wise average of picture row `above` and the line.
+void WriteAverageRow(
+    PictureBuffer& picture, int y, int above, const LineBufferArray& line, uint16_t width)
+{
+    for (int x = 0; x < width; ++x) {
+        const Colour a = picture.Pixel(x, above);
+        const LinePixel& b = line[static_cast<std::size_t>(x)];
+        picture.SetPixel(x, y,
+            MakeColour(static_cast<uint8_t>((RedOf(a) + b.Red) / 2),
+                static_cast<uint8_t>((GreenOf(a) + b.Green) / 2),
+                static_cast<uint8_t>((BlueOf(a) + b.Blue) / 2)));
+    }
+}
+
+} // namespace
+
+bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
+{
+    if (f == kNoFreq) {
+        return false;
+    }
+    if (!SyncGate(ctx, histogram, f) || !PorchGate(ctx.State)) {
+        return false;
+    }
+    EngineState& s = ctx.State;
+    const SettingsRecord& settings = ctx.Settings;
+    int32_t v = f;
+    if (s.SyncLen != 0
+        && (settings.AfcVideo != 0 || (settings.YcLock != 0 && s.LastComponent == 3))) {
+        v += s.AfcOffset;
+    }
+    // The filters start once the first row of the picture has been written.
+    if (s.WriteColumn != 0) {
+        if ((settings.DspFlags & kDspWidthNoise) != 0) {
+            if (v < 1350 || v > 2400) {
+                v = (v + s.LastFreq) / 2;
+            }
+        } else if (const int sharp = settings.Sharpness; sharp > 1000) {
+            // Push the frequency away from the last one by (sharp - 1000) / 2000
+            // of the step (0 to 0.5); the result may leave 1500..2300 Hz.
+            const int32_t k = sharp - 1000;
+            if (v < s.LastClamped) {
+                v -= k * (s.LastClamped - v) / 2000;
+            } else {
+                v += k * (v - s.LastClamped) / 2000;
+            }
+        }
+    }
+    s.LastFreq = v;
+    v = std::clamp<int32_t>(v, kBlackFreq, kWhiteFreq);
+    s.LastClamped = v;
+    const bool complete = StoreLevel(s, LevelOfFreq[static_cast<std::size_t>(v - kBlackFreq)]);
+    if (complete && s.SyncLen != 0) {
+        NextLineSync(s);
+    }
+    return complete;
+}
+
+bool StoreLevel(EngineState& s, uint8_t c)
+{
+    if (!ChromaGapTick(s, c)) {
+        return false;
+    }
+    uint16_t x = s.ComponentPos;
+    uint16_t k = s.ComponentIndex;
+    if (x >= s.LineWidth) {
+        return false;
+    }
+    LinePixel& p = s.LineBuffer[x];
+    if (s.LastComponent == 0) {
+        p.Red = p.Green = p.Blue = c;
+    } else if (s.LastComponent == 3) {
+        // PD: Y of the upper row, R-Y and B-Y of both, Y of the lower row.
+        switch (k) {
+        case 0:
+            p.Red = c;
+            break;
+        case 1:
+            p.Green = s.LineBuffer2[x].Green = c;
+            break;
+        case 2:
+            p.Blue = s.LineBuffer2[x].Blue = c;
+            break;
+        default:
+            s.LineBuffer2[x].Red = c;
+            break;
+        }
+    } else if (k == 0 || !s.ColourDifference) {
+        if (k == 0) {
+            // Keeps the luminance of the previous line, which Robot 36 pairs with.
+            s.LineBuffer2[x].Red = p.Red;
+        }
+        Byte(p, k) = c;
+        if (s.GbrOrder && k == 2) {
+            // Martin sends G, B, R: rotate them into R, G, B.
+            p = { p.Blue, p.Red, p.Green, p.Zero };
+        }
+    } else {
+        x = StoreChroma(s, x, c);
+    }
+
+    ++x;
+    if (x < s.LineWidth) {
+        s.ComponentPos = x;
+        return false;
+    }
+
+    // The component is complete; the next GapLen ticks are the gap after it.
+    s.GapCount = 0;
+    if (s.ColourDifference) {
+        // The gaps as they are sent: Robot 36 one chroma gap before its chroma
+        // half; Robot 72 one period more before R-Y and one less before B-Y.
+        if (k == 0) {
+            s.ChromaGapCount = s.AltChroma || s.ChromaGapLen == 0
+                ? s.ChromaGapLen
+                : static_cast<uint16_t>(s.ChromaGapLen + 1);
+        } else if (k == 1 && s.ChromaGapLen > 1) {
+            s.ChromaGapCount = static_cast<uint16_t>(s.ChromaGapLen - 1);
+        } else {
+            s.ChromaGapCount = 0;
+        }
+    } else {
+        s.ChromaGapCount = 0;
+    }
+    s.ComponentPos = 0;
+    ++k;
+    if (k <= s.LastComponent) {
+        s.ComponentIndex = k;
+        // Scottie: the red after the sync completes the line whose green and
+        // blue came before it.
+        return s.SyncBeforeLast && k == 1;
+    }
+
+    // Every component of the line is in.
+    s.GapLevel = 0;
+    s.ChromaGapCount = 0;
+    s.SyncCount = 0; // await the next sync
+    s.ComponentIndex = 0;
+    s.PorchCount = 0;
+    s.RyLine = !s.RyLine;
+    if (!s.ColourDifference && s.LastComponent != 3) {
+        return !s.SyncBeforeLast;
+    }
+    if (s.AltChroma && !s.RyLine) {
+        return false; // an R-Y line: its pair completes with the next line
+    }
+    if (s.AltChroma) {
+        // LineBuffer takes the luminance of the first line of the pair.
+        for (uint16_t i = 0; i < s.LineWidth; ++i) {
+            std::swap(s.LineBuffer[i].Red, s.LineBuffer2[i].Red);
+        }
+    }
+    ColourConvert(s);
+    return true;
+}
+
+LinePixel ColourOf(LinePixel e)
+{
+    const int y = e.Red;
+    const int cr = e.Green;
+    const int cb = e.Blue;
+    const int dR = cr >= 128 ? 2 * (cr - 128) : 2 * (127 - cr);
+    const int dB = cb >= 128 ? 2 * (cb - 128) : 2 * (127 - cb);
+    const int wR = WeightR[static_cast<std::size_t>(dR)];
+    const int wB = WeightB[static_cast<std::size_t>(dB)];
+    const int r = cr >= 128 ? y + dR - wR : std::max(0, y - dR);
+    const int b = cb >= 128 ? y + dB - wB : std::max(0, y - dB);
+    const int g = std::max(0, y - (cr >= 128 ? wR : -wR) - (cb >= 128 ? wB : -wB));
+    return { static_cast<uint8_t>(std::min(r, 255)), static_cast<uint8_t>(std::min(g, 255)),
+        static_cast<uint8_t>(std::min(b, 255)), 0 };
+}
+
+void ColourConvert(EngineState& s)
+{
+    const bool both = s.LastComponent == 3 || s.AltChroma;
+    for (uint16_t i = 0; i < s.LineWidth; ++i) {
+        s.LineBuffer[i] = ColourOf(s.LineBuffer[i]);
+        if (both) {
+            s.LineBuffer2[i] = ColourOf(s.LineBuffer2[i]);
+        }
+    }
+}
+
+bool WriteLine(EngineState& s, PictureBuffer& picture, RowRange& changed)
+{
+    bool skipped = false;
+    if (--s.StretchCount == 0) {
+        // "Use Standard Line Count": a row is left out here and filled below.
+        s.StretchCount = s.StretchPeriod;
+        ++s.RxRow;
+        skipped = true;
+    }
+    const int y = s.RxRow + s.LineOffset;
+    WriteRow(picture, y, s.LineBuffer, s.LineWidth);
+    changed.Add(y);
+    s.WriteColumn = static_cast<uint16_t>(s.LineWidth - 1);
+    if (skipped) {
+        WriteAverageRow(picture, y - 1, y - 2, s.LineBuffer, s.LineWidth);
+        changed.Add(y - 1);
+    }
+    if (s.LastComponent == 3 || (s.ColourDifference && s.AltChroma)) {
+        ++s.RxRow;
+        WriteRow(picture, s.RxRow + s.LineOffset, s.LineBuffer2, s.LineWidth);
+        changed.Add(s.RxRow + s.LineOffset);
+    }
+    if (s.HalfHeight) {
+        if (s.RxRow >= 2) {
+            const int between = s.RxRow + s.LineOffset - 1;
+            WriteAverageRow(picture, between, between - 1, s.LineBuffer, s.LineWidth);
+            changed.Add(between);
+        }
+        ++s.RxRow; // the next line goes two rows lower
+    }
+    ++s.RxRow;
+    return s.RxRow + s.LineOffset >= s.ImageHeight;
+}
+
+} // namespace tolvex

@@ -1,0 +1,116 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A DspPort for the receiver's tests: READFREQ hands out a prepared list of
+// frequencies, one per call, in "pages" of a chosen length (kNoFreq between
+// pages, as after each drained capture page); everything the receiver asks of
+// the audio library is recorded.
+#ifndef TOLVEX_RECEIVER_TESTS_TICK_DSP_H
+#define TOLVEX_RECEIVER_TESTS_TICK_DSP_H
+
+#include "engine/dsp_port.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tolvex::testing {
+
+class TickDsp final : public DspPort {
+public:
+    // What the receiver is given.
+    std::vector<uint16_t> Ticks; ///< READFREQ values in order
+    std::size_t Next = 0; ///< index of the next value
+    std::size_t PageTicks = 0; ///< values per page; 0: all in one page
+    uint8_t InputDrive = 100; ///< GETINPUTDRIVE
+    uint16_t OpenResult = 0; ///< OPENRX at any rate
+    uint16_t OpenResult44k = 0; ///< OPENRX at 44100 Hz
+    uint16_t BaseRate = 22050;
+    /// NUMOFBUFSINQUE reports the pages still to come (at most 12), as a ring
+    /// that the device fills faster than the air; false: always 0.
+    bool RingFilled = false;
+
+    // What the receiver asked for.
+    std::vector<double> PixelTimes;
+    std::vector<double> SampleRates;
+    std::vector<uint8_t> ControlFlags;
+    std::vector<uint16_t> OpenedAt; ///< base rate of every OPENRX
+    uint32_t AudioInOn = 0;
+    uint32_t ReceiveDone = 0; ///< APPRECEIVEDIT calls
+    uint32_t DriveReads = 0; ///< GETINPUTDRIVE calls
+
+    /// Values left to hand out.
+    std::size_t Left() const { return Ticks.size() - Next; }
+
+    uint16_t OPENRX(uint16_t) override
+    {
+        OpenedAt.push_back(BaseRate);
+        lastOpen_ = BaseRate == 44100 && OpenResult44k != 0 ? OpenResult44k : OpenResult;
+        return lastOpen_;
+    }
+    uint16_t OPENTX(uint16_t) override { return 0; }
+    void CLOSERX() override { }
+    void CLOSETX() override { }
+    uint16_t AUDIOINON() override
+    {
+        ++AudioInOn;
+        return lastOpen_ == 0 ? 0 : 65535;
+    }
+    uint16_t GETOPENERROR() override { return lastOpen_; }
+    void APPRECEIVEDIT() override { ++ReceiveDone; }
+    uint8_t NUMOFBUFSINQUE() override
+    {
+        if (!RingFilled || PageTicks == 0) {
+            return 0;
+        }
+        const std::size_t pages = (Left() + PageTicks - 1) / PageTicks;
+        return static_cast<uint8_t>(pages > 12 ? 12 : pages);
+    }
+    void SETSAMPLERATE(double rate) override { SampleRates.push_back(rate); }
+    void SETBASESAMPLERATE(uint16_t rate) override { BaseRate = rate; }
+    uint16_t GETBASESAMPLERATE() override { return BaseRate; }
+    uint32_t SETPIXELTIMER(double pixelTime) override
+    {
+        PixelTimes.push_back(pixelTime);
+        return 0;
+    }
+    uint8_t WRITEFREQ(int16_t) override { return 0; }
+    uint16_t READFREQ() override
+    {
+        if (Next >= Ticks.size()) {
+            return kNoFreq;
+        }
+        if (PageTicks != 0 && inPage_ == PageTicks) {
+            inPage_ = 0;
+            return kNoFreq;
+        }
+        ++inPage_;
+        return Ticks[Next++];
+    }
+    uint8_t GETINPUTDRIVE() override
+    {
+        ++DriveReads;
+        return InputDrive;
+    }
+    void SETSHARPNESS(uint16_t) override { }
+    void SETCONTROLFLAGS(uint8_t flags) override { ControlFlags.push_back(flags); }
+    uint16_t SETDSPFILTER(uint16_t flags) override { return static_cast<uint16_t>(flags & 0x7FFF); }
+    void COMBFILTER(uint8_t) override { }
+    void ACTDECODEBUFFER(uint8_t) override { }
+    uint16_t SETAUDIODEVICES(const char*, const char*, const char*) override { return 0; }
+    uint8_t INPUTENDED() override { return Next >= Ticks.size() ? 1 : 0; }
+    void GETERRORTEXT(uint16_t code, char* buf, uint16_t size) override
+    {
+        std::snprintf(
+            buf, size, "Test error %u. Second sentence here.", static_cast<unsigned>(code));
+    }
+
+private:
+    std::size_t inPage_ = 0;
+    uint16_t lastOpen_ = 0;
+};
+
+} // namespace tolvex::testing
+
+#endif

@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The command line of `korvane decode`.
+#ifndef KORVANE_TOOLS_DECODE_OPTIONS_H
+#define KORVANE_TOOLS_DECODE_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+struct DecodeOptions {
+    std::optional<uint16_t> Mode; ///< --mode: mode table row in force before the recording
+    bool Start = false; ///< --start: begin a picture at once ("&Receive ")
+    uint16_t Rate = 22050; ///< --rate: base sample rate [Hz]
+    bool SyncLock = false; ///< --sync-lock
+    uint16_t PcmTiming = 15000; ///< --timing as the timing slider (15000 + 10 x Hz)
+    std::string Input; ///< IN_AUDIO
+    std::string Output; ///< OUT_PICTURE (.png or .bmp)
+};
+
+/// The usage line.
+extern const char* const kDecodeUsage;
+
+/// Parses the arguments after "decode". On a mistake returns nothing and sets
+/// `error` to a message for the operator.
+std::optional<DecodeOptions> ParseDecodeOptions(int argc, char** argv, std::string& error);
+
+/// The mode table row of a mode name (case does not matter); none for an
+/// unknown name or a placeholder row.
+std::optional<uint16_t> ModeRowByName(const std::string& name);
+
+} // namespace korvane
+
+#endif

@@ -1,0 +1,115 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// korvane modes: the mode table, one line per row, with the time each mode
+// takes on the air as the transmitter sends it (measured by running the
+// transmit session itself on a device that takes every tone at once).
+#include "commands.h"
+#include "dry_run_dsp.h"
+#include "engine/headless_services.h"
+#include "engine/mode_select.h"
+#include "engine/mode_table.h"
+#include "engine/settings_normalise.h"
+#include "shell/settings_file.h"
+#include "transmitter/line_builder.h"
+#include "transmitter/tx_session.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace korvane {
+
+namespace {
+
+/// A sound port that plays nothing (the first-start settings play no sound).
+class SilentSound final : public tolvex::TxSoundPort {
+public:
+    bool PlaySound(const std::string&) override { return true; }
+    void SetVolume(uint32_t) override { }
+    uint32_t GetVolume() override { return 0xFFFFFFFF; }
+};
+
+struct Timing {
+    double Lines = 0.0; ///< the picture lines [s]
+    double Total = 0.0; ///< call-sign ID, headers, lines and tail [s]
+};
+
+Timing MeasureMode(uint16_t row)
+{
+    using namespace tolvex;
+    EngineState state;
+    SettingsRecord settings {};
+    ApplyFirstStartDefaults(settings);
+    NormaliseSettings(settings, ProgramFolder());
+    DryRunDsp dsp;
+    HeadlessServices ui(nullptr);
+    EngineContext ctx { state, settings, dsp, ui };
+    auto pictures = std::make_unique<PictureBuffers>();
+    EngineStartUp(ctx);
+    SelectMode(ctx, row);
+
+    Timing t;
+    // The lines alone, as the refill driver takes them.
+    LineScratch scratch;
+    auto list = std::make_unique<ToneList>();
+    uint64_t requests = 0;
+    state.TxRow = 0;
+    while (uint32_t { state.LineOffset } + state.TxRow < state.ImageHeight) {
+        BuildLineList(state, TxSourcePicture(*pictures, state.TxSource), scratch, *list);
+        requests += list->ToneListCount;
+        ++state.TxRow;
+    }
+    t.Lines = static_cast<double>(requests) * state.ModePixelTime;
+
+    SelectMode(ctx, row);
+    SilentSound sound;
+    TxSession session(ctx, *pictures, sound, 0);
+    session.Button3Click(); // the whole transmission, at once
+    t.Total = dsp.Seconds;
+    return t;
+}
+
+} // namespace
+
+int RunModes(int argc, char** argv)
+{
+    if (argc > 0) {
+        const std::string_view a = argv[0];
+        if (a == "--help" || a == "-h") {
+            std::puts("usage: korvane modes\n\n"
+                      "One line per row of the mode table: row, name, VIS code, lines of the\n"
+                      "standard frame, picture size, seconds of the picture lines and of the\n"
+                      "whole transmission (call-sign ID, VIS or FAX start signal, AVT header,\n"
+                      "lines, tail) as `korvane encode` sends them, and whether the mode can\n"
+                      "be sent: \"yes\", \"receive only\", or \"placeholder\" for the rows\n"
+                      "that only keep the list positions.");
+            return 0;
+        }
+        std::fprintf(stderr, "error: modes takes no arguments\n");
+        return 2;
+    }
+    std::printf("%3s  %-8s  %3s  %5s  %-7s  %7s  %7s  %s\n", "row", "name", "VIS", "lines",
+        "picture", "lines s", "total s", "send");
+    for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
+        const tolvex::ModeInfo& m = tolvex::ModeTable[row];
+        const std::string name(m.Name);
+        if (!m.Selectable()) {
+            std::printf("%3u  %-8s  %3u  %5s  %-7s  %7s  %7s  %s\n", row, name.c_str(), m.VisCode,
+                "-", "-", "-", "-", "placeholder");
+            continue;
+        }
+        const char* size = m.IsLarge() ? "640x496" : "320x256";
+        if (m.VisCount == 0) {
+            std::printf("%3u  %-8s  %3u  %5u  %-7s  %7s  %7s  %s\n", row, name.c_str(), m.VisCode,
+                m.LineCount, size, "-", "-", "receive only");
+            continue;
+        }
+        const Timing t = MeasureMode(row);
+        std::printf("%3u  %-8s  %3u  %5u  %-7s  %7.1f  %7.1f  %s\n", row, name.c_str(), m.VisCode,
+            m.LineCount, size, t.Lines, t.Total, "yes");
+    }
+    return 0;
+}
+
+} // namespace korvane
