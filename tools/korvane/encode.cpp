@@ -393,9 +393,12 @@ int RunEncode(int argc, char** argv)
     station.Session = &session;
 
     session.Button3Click();
-    if (!state.Transmitting) {
-        return 2; // refused: the session has said why
+    if (mode.VisCount == 0) {
+        return 2; // a receive-only mode: the session has said why
     }
+    // At fast pace the pages can come back while the first page-done message
+    // is still being handled, so a short transmission may already have ended
+    // here; the recording is checked below either way.
     if (const uint16_t code = dsp.GETOPENERROR(); code != 0) {
         char text[256];
         dsp.GETERRORTEXT(code, text, sizeof text);
