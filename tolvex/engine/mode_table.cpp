@@ -92,4 +92,14 @@ std::string_view ModeListText(uint16_t item)
     return mode->Name.substr(0, 1) == "?" ? std::string_view("*****") : mode->Name;
 }
 
+std::vector<uint16_t> TransmittableModes()
+{
+    std::vector<uint16_t> rows;
+    for (uint16_t row = 0; row < kModeCount; ++row) {
+        if (ModeTable[row].Transmittable())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace tolvex

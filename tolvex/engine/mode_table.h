@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tolvex {
 
@@ -46,6 +47,8 @@ struct ModeInfo {
     constexpr bool Selectable() const { return PixelTime != 0.0; }
     constexpr bool IsLarge() const { return LineCount > 256; }
     constexpr bool IsAvt() const { return VisCount == 3; }
+    /// A real mode that can be sent (receive-only rows have no VIS count).
+    constexpr bool Transmittable() const { return Selectable() && VisCount != 0; }
 };
 
 /// Rows in the table.
@@ -66,6 +69,9 @@ std::optional<uint16_t> ModeByVisCode(uint8_t code);
 /// The next row after `after`, up to and including row 37, whose `VisCode`
 /// equals code (codes 76 and 80 each name a Scottie row and an AVT row).
 std::optional<uint16_t> NextModeWithVisCode(uint16_t after, uint8_t code);
+
+/// The rows that can be sent, in index order (31 of them).
+std::vector<uint16_t> TransmittableModes();
 
 /// Text of list item `item` of `ModesBox`: "~MODES" for item 0, then the row's
 /// name, or "*****" for a name beginning with "?". Empty beyond the list.

@@ -3,6 +3,7 @@
 #include "engine/mode_table.h"
 #include "engine/signal_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
@@ -106,6 +107,13 @@ TEST(ModeTable, SendingAbilityFollowsVisCount)
         EXPECT_TRUE(ModeTable[row].IsAvt()) << ModeTable[row].Name;
         EXPECT_EQ(ModeTable[row].SyncPixels, 0);
     }
+    // 39 rows less 5 placeholders and 3 receive-only FAX rows; FAX480-L is sent.
+    const std::vector<uint16_t> sent = TransmittableModes();
+    EXPECT_EQ(sent.size(), 31u);
+    for (const uint16_t row : { 11, 12, 18, 25, 26, 35, 36, 37 }) {
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), row), 0) << row;
+    }
+    EXPECT_EQ(sent.back(), 38);
 }
 
 // Line durations the layouts give, from the columns of each row.

@@ -21,17 +21,6 @@ namespace {
 
 using namespace testing;
 
-std::vector<uint16_t> TransmittableModes()
-{
-    std::vector<uint16_t> rows;
-    for (uint16_t row = 0; row < kModeCount; ++row) {
-        if (ModeTable[row].Selectable() && ModeTable[row].VisCount != 0) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 class DecodeRoundTrip : public ::testing::TestWithParam<uint16_t> { };
 
 TEST_P(DecodeRoundTrip, VisRecognisedAndPictureInPlace)

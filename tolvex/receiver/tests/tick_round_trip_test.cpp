@@ -16,17 +16,6 @@ namespace {
 
 using testing::RxEngine;
 
-std::vector<uint16_t> TransmittableModes()
-{
-    std::vector<uint16_t> rows;
-    for (uint16_t row = 0; row < kModeCount; ++row) {
-        if (ModeTable[row].Selectable() && ModeTable[row].VisCount != 0) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 class TickRoundTrip : public ::testing::TestWithParam<uint16_t> { };
 
 TEST_P(TickRoundTrip, PictureComesBackInPlace)

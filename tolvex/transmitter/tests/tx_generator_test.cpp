@@ -232,11 +232,8 @@ TEST(TxGenerator, AvtHeaderRunsAtItsOwnPixelTime)
 
 TEST(TxGenerator, EveryTransmittableModeRunsToTheEnd)
 {
-    for (uint16_t row = 0; row < kModeCount; ++row) {
+    for (const uint16_t row : TransmittableModes()) {
         const ModeInfo& m = ModeTable[row];
-        if (!m.Selectable() || m.VisCount == 0) {
-            continue;
-        }
         SCOPED_TRACE(m.Name);
         TxRig rig;
         ASSERT_TRUE(rig.Select(m.Name));

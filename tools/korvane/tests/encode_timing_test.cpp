@@ -43,11 +43,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 std::vector<Case> AllCases()
 {
     std::vector<Case> cases;
-    for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
-        const ModeInfo& m = ModeTable[row];
-        if (m.Selectable() && m.VisCount != 0) {
-            cases.push_back({ row, 22050 });
-        }
+    for (const uint16_t row : tolvex::TransmittableModes()) {
+        cases.push_back({ row, 22050 });
     }
     cases.push_back({ 7, 44100 }); // M1-S
     cases.push_back({ 33, 44100 }); // PD120-L
