@@ -382,34 +382,34 @@ int RunDecode(int argc, char** argv)
     std::string error;
     const std::optional<DecodeOptions> parsed = ParseDecodeOptions(argc, argv, error);
     if (!parsed) {
-        std::fprintf(stderr, "korvane decode: %s\n%s\n", error.c_str(), kDecodeUsage);
+        std::fprintf(stderr, "error: %s\n%s\n", error.c_str(), kDecodeUsage);
         return 2;
     }
     const DecodeOptions& options = *parsed;
     const std::optional<PictureFormat> format = PictureFormatOf(options.Output);
     if (!format) {
-        std::fprintf(stderr, "korvane decode: \"%s\": the picture must be a .png or .bmp file\n",
+        std::fprintf(stderr, "error: \"%s\": the picture must be a .png or .bmp file\n",
             options.Output.c_str());
         return 2;
     }
     if (!CanCreate(options.Output, error)) {
-        std::fprintf(stderr, "korvane decode: %s\n", error.c_str());
+        std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }
     if (::access(options.Input.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "korvane decode: cannot read \"%s\"\n", options.Input.c_str());
+        std::fprintf(stderr, "error: cannot read \"%s\"\n", options.Input.c_str());
         return 2;
     }
 
     FilteredRecording recording;
     if (!recording.Make(options.Input, options.Rate, error)) {
-        std::fprintf(stderr, "korvane decode: %s\n", error.c_str());
+        std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }
     SondraPort dsp;
     const std::string capture = "file:" + recording.Path();
     if (dsp.SETAUDIODEVICES(capture.c_str(), "null", "fast") != 0) {
-        std::fprintf(stderr, "korvane decode: cannot capture from \"%s\"\n", capture.c_str());
+        std::fprintf(stderr, "error: cannot capture from \"%s\"\n", capture.c_str());
         return 2;
     }
 
@@ -441,7 +441,7 @@ int RunDecode(int argc, char** argv)
     ReceiveSession session(ctx, *pictures);
     WindowGuard window { kv_window_create(CaptureHandler, &session) };
     if (window.window == 0) {
-        std::fprintf(stderr, "korvane decode: no window for the capture messages\n");
+        std::fprintf(stderr, "error: no window for the capture messages\n");
         return 2;
     }
     ui.window_ = window.window;
@@ -467,7 +467,7 @@ int RunDecode(int argc, char** argv)
         }
         if (std::chrono::steady_clock::now() - lastMessage > kStall) {
             std::fprintf(stderr,
-                "korvane decode: the capture of \"%s\" stopped delivering (ring %u ended %u "
+                "error: the capture of \"%s\" stopped delivering (ring %u ended %u "
                 "pending %u)\n",
                 options.Input.c_str(), dsp.NUMOFBUFSINQUE(), dsp.INPUTENDED(),
                 kv_pending_messages(window.window));

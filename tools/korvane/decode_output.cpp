@@ -162,7 +162,7 @@ void PictureWriter::Write(const tolvex::PictureHandOff& picture, int rows)
     const std::string name = PictureName(output_, written_ + 1);
     std::string error;
     if (!WritePicture(name, format_, buffer, rows, error)) {
-        std::fprintf(stderr, "korvane decode: %s\n", error.c_str());
+        std::fprintf(stderr, "error: %s\n", error.c_str());
         failed_ = true;
         return;
     }
