@@ -10,6 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/headless_services.h"
 #include "engine/mode_select.h"
+#include "engine/mode_table.h"
 #include "engine/settings_normalise.h"
 #include "engine/tests/fake_dsp.h"
 #include "engine/vis_start_sink.h"
@@ -69,6 +70,18 @@ private:
 inline void Tone(std::vector<uint16_t>& ticks, uint16_t f, int n)
 {
     ticks.insert(ticks.end(), static_cast<std::size_t>(n), f);
+}
+
+/// The first row of every VIS code of the mode table, in index order: each
+/// code once (76 and 80 name two rows each), no row without a code.
+inline std::vector<uint16_t> RowsOfEveryVisCode()
+{
+    std::vector<uint16_t> rows;
+    for (uint16_t row = 0; row < kModeCount; ++row) {
+        if (ModeTable[row].VisCode != 0 && ModeByVisCode(ModeTable[row].VisCode) == row)
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 } // namespace tolvex::testing

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -149,13 +148,9 @@ protected:
 
 TEST_F(SignalPathTest, EveryVisCodeOfTheTable)
 {
-    std::set<uint8_t> done;
-    for (uint16_t row = 0; row < kModeCount; ++row) {
+    const std::vector<uint16_t> rows = testing::RowsOfEveryVisCode();
+    for (const uint16_t row : rows) {
         const ModeInfo& mode = ModeTable[row];
-        if (mode.VisCode == 0 || done.count(mode.VisCode)) {
-            continue;
-        }
-        done.insert(mode.VisCode);
         SCOPED_TRACE(mode.Name);
         // A placeholder's code is sent at the clock of the first mode.
         const double t = mode.Selectable() ? mode.PixelTime : ModeTable[0].PixelTime;
@@ -167,7 +162,7 @@ TEST_F(SignalPathTest, EveryVisCodeOfTheTable)
         EXPECT_EQ(
             ReceiveVisCodes(path, t, start), std::vector<uint8_t>(mode.VisCount, mode.VisCode));
     }
-    EXPECT_EQ(done.size(), 30u);
+    EXPECT_EQ(rows.size(), 30u);
 }
 
 // A header with the wrong parity bit, sent tone by tone.

@@ -5,7 +5,6 @@
 #include "engine/vis_header.h"
 
 #include <gtest/gtest.h>
-#include <set>
 #include <vector>
 
 namespace tolvex {
@@ -118,13 +117,9 @@ TEST(SendVisHeaders, ResumesAtTheRefusedTone)
 
 TEST(VisDecodeTick, DecodesEveryCodeOfTheTableAtItsModesClock)
 {
-    std::set<uint8_t> done;
-    for (uint16_t row = 0; row < kModeCount; ++row) {
+    const std::vector<uint16_t> rows = testing::RowsOfEveryVisCode();
+    for (const uint16_t row : rows) {
         const ModeInfo& mode = ModeTable[row];
-        if (mode.VisCode == 0 || done.count(mode.VisCode)) {
-            continue;
-        }
-        done.insert(mode.VisCode);
         SCOPED_TRACE(mode.Name);
         TestEngine e;
         if (mode.Selectable()) {
@@ -139,7 +134,7 @@ TEST(VisDecodeTick, DecodesEveryCodeOfTheTableAtItsModesClock)
         ASSERT_FALSE(start.Rows.empty());
         EXPECT_EQ(start.Rows[0], row);
     }
-    EXPECT_EQ(done.size(), 30u);
+    EXPECT_EQ(rows.size(), 30u);
 }
 
 // A receiver off tune by up to +-50 Hz still reads the bits: the start bit
