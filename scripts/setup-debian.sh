@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
     build-essential g++ cmake ninja-build pkg-config
-    portaudio19-dev libsndfile1-dev libsoxr-dev
+    portaudio19-dev libsndfile1-dev libsoxr-dev libliquid-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
     clang clang-format libclang-rt-14-dev

@@ -6,7 +6,7 @@
 #include "engine/dsp_port.h"
 #include "engine/engine_state.h"
 #include "engine/services.h"
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 
 namespace tolvex {
 

@@ -3,7 +3,7 @@
 #ifndef TOLVEX_ENGINE_SETTINGS_NORMALISE_H
 #define TOLVEX_ENGINE_SETTINGS_NORMALISE_H
 
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <string_view>
 

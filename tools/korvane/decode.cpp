@@ -32,7 +32,7 @@
 #include "korvane/messages.h"
 #include "korvane/wave.h"
 #include "receiver/receive_session.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "engine/mode_table.h"
 #include "image/bitmap_writer.h"
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <QImage>
 #include <QSaveFile>

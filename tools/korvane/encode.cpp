@@ -15,7 +15,7 @@
 #include "image/file_names.h"
 #include "korvane/messages.h"
 #include "picture_load.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "sondra.h"
 #include "transmitter/tx_session.h"
 

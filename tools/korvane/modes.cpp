@@ -10,7 +10,7 @@
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "engine/settings_normalise.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "transmitter/line_builder.h"
 #include "transmitter/tx_session.h"
 

@@ -14,7 +14,7 @@
 #include "engine/settings_normalise.h"
 #include "engine/tests/fake_dsp.h"
 #include "engine/vis_start_sink.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/settings_normalise.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <functional>
 #include <gtest/gtest.h>

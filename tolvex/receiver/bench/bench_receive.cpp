@@ -24,7 +24,7 @@
 #include "receiver/tests/air_signal.h"
 #include "receiver/tests/air_wav.h"
 #include "receiver/tests/rx_fixture.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include "engine/signal_tables.h"
 #include "engine/vis_header.h"
 #include "receiver/tests/tick_dsp.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "image/picture_buffer.h"
 #include "receiver/receive_session.h"
 #include "receiver/tests/tick_dsp.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <cstdint>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "engine/settings_normalise.h"
 #include "engine/sondra_port.h"
 #include "korvane/messages.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "sondra.h"
 #include "transmitter/line_builder.h"
 #include "transmitter/tx_session.h"

@@ -15,7 +15,7 @@
 #include "engine/settings_normalise.h"
 #include "image/picture_buffer.h"
 #include "korvane/messages.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "transmitter/tests/paged_dsp.h"
 #include "transmitter/tx_session.h"
 

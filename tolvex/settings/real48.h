@@ -10,8 +10,8 @@
 //
 // Only the standard library: the settings fuzz target compiles this file on
 // its own.
-#ifndef TOLVEX_SHELL_REAL48_H
-#define TOLVEX_SHELL_REAL48_H
+#ifndef TOLVEX_SETTINGS_REAL48_H
+#define TOLVEX_SETTINGS_REAL48_H
 
 #include <array>
 #include <cstdint>

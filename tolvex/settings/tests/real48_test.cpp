@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/real48.h"
+#include "settings/real48.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

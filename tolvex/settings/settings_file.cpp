@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -16,10 +16,10 @@
 //
 // Only the standard library and POSIX: the settings fuzz target compiles this
 // file on its own.
-#ifndef TOLVEX_SHELL_SETTINGS_FILE_H
-#define TOLVEX_SHELL_SETTINGS_FILE_H
+#ifndef TOLVEX_SETTINGS_SETTINGS_FILE_H
+#define TOLVEX_SETTINGS_SETTINGS_FILE_H
 
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <string>
 

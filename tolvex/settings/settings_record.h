@@ -21,10 +21,10 @@
 //
 // Only the standard library: the settings fuzz target compiles this file on
 // its own.
-#ifndef TOLVEX_SHELL_SETTINGS_RECORD_H
-#define TOLVEX_SHELL_SETTINGS_RECORD_H
+#ifndef TOLVEX_SETTINGS_SETTINGS_RECORD_H
+#define TOLVEX_SETTINGS_SETTINGS_RECORD_H
 
-#include "shell/real48.h"
+#include "settings/real48.h"
 
 #include <array>
 #include <cstddef>

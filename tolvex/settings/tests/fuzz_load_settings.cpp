@@ -6,7 +6,7 @@
 // that no input crashes it, that every text stays within its field, and that
 // what was saved loads back to the same bytes.
 #include "engine/settings_normalise.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 
 #include <cstring>
 #include <type_traits>
