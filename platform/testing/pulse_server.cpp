@@ -268,6 +268,21 @@ void PulseServer::Stop()
     }
 }
 
+bool PulseServer::Kill(int signal)
+{
+    if (serverPid_ <= 0)
+        return false;
+    kill(serverPid_, signal);
+    WaitChild(serverPid_, 3000); // killed outright if it lingers
+    serverPid_ = -1;
+    return true;
+}
+
+bool PulseServer::UnloadSink()
+{
+    return running() && Run({ "pactl", "unload-module", "module-null-sink" }, 5000) == 0;
+}
+
 void PulseServer::SetEnvironment()
 {
     savedEnvironment_.clear();

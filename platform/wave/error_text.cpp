@@ -47,6 +47,9 @@ const char* TextFor(uint32_t code)
         return "The sound device still holds buffers. Reset it before closing it.";
     case KV_WAVERR_UNPREPARED:
         return "A sound buffer was not prepared. Prepare every buffer before queueing it.";
+    case KV_WAVERR_DEVICELOST:
+        return "The sound device stopped working. The sound server may have ended or the device "
+               "was removed; check it, and capture opens again as soon as it is back.";
     default:
         return nullptr;
     }
