@@ -184,9 +184,9 @@ uint32_t StreamCore::Open(uint32_t rate)
     }
 
     params.channelCount = channels_;
-    const PaError opened = Pa_OpenStream(&stream_, capture_ ? &params : nullptr,
-        capture_ ? nullptr : &params, rate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
-        &StreamCore::Callback, this);
+    const PaError opened
+        = Pa_OpenStream(&stream_, capture_ ? &params : nullptr, capture_ ? nullptr : &params, rate,
+            paFramesPerBufferUnspecified, paClipOff | paDitherOff, &StreamCore::Callback, this);
     if (opened != paNoError) {
         stream_ = nullptr;
         return MapError(opened);
