@@ -50,6 +50,7 @@ extern "C" {
 #define SONDRA_ERR_NOMEM 7
 #define SONDRA_ERR_BADFORMAT 32
 #define SONDRA_ERR_LOST 40 /* the open device stopped working (DEVICELOST) */
+#define SONDRA_ERR_BADRATE 41 /* an audio file's rate is outside 8000..384000 Hz */
 
 /* ---- Devices and page ring ---- */
 

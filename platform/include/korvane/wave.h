@@ -51,6 +51,7 @@ extern "C" {
 #define KV_WAVERR_STILLPLAYING 33 /* buffers still queued */
 #define KV_WAVERR_UNPREPARED 34 /* buffer queued without kv_wave_*_prepare */
 #define KV_WAVERR_DEVICELOST 40 /* the device stopped working while open */
+#define KV_WAVERR_BADRATE 41 /* an audio file's rate is outside 8000..384000 Hz */
 
 /* Callback events (the old platform's message numbers). */
 #define KV_WOM_OPEN KV_MM_WOM_OPEN
