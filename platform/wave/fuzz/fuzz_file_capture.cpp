@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<int16_t> memory(kBuffers * kBufferSamples);
     std::vector<KvWaveHeader> headers(kBuffers);
     for (size_t i = 0; i < kBuffers; ++i) {
-        headers[i] = KvWaveHeader { memory.data() + i * kBufferSamples, kBufferSamples * 2, 0, i,
-            0, 0 };
+        headers[i]
+            = KvWaveHeader { memory.data() + i * kBufferSamples, kBufferSamples * 2, 0, i, 0, 0 };
         if (kv_wave_in_prepare(device, &headers[i]) != 0
             || kv_wave_in_add_buffer(device, &headers[i]) != 0)
             __builtin_trap();
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::unique_lock lock(pages.mutex);
             // A fast capture fills a page in well under a second.
-            if (!pages.done.wait_for(lock, std::chrono::seconds(10),
-                    [&] { return !pages.returned.empty(); }))
+            if (!pages.done.wait_for(
+                    lock, std::chrono::seconds(10), [&] { return !pages.returned.empty(); }))
                 __builtin_trap(); // the capture stalled
             back.swap(pages.returned);
         }
