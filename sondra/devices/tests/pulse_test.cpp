@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sndfile.h>
 #include <string>
 #include <thread>
@@ -252,6 +254,54 @@ TEST(PulseAudio, PlaybackIsRecordedIntactAndTheRecordingIsCapturedBack)
     EXPECT_TRUE(pulse.FinishPlaying());
     SCOPED_TRACE("recording captured from the sound server");
     ExpectSequence(captured);
+}
+
+// A capture whose sound server is killed: the window is woken without a page,
+// DEVICELOST says so once, and once a server is back the capture delivers
+// frequencies again without being reopened by the caller.
+TEST(PulseAudio, ALostCaptureIsToldOnceAndComesBackByItself)
+{
+    auto pulse = std::make_unique<korvane::testing::PulseServer>();
+    if (!pulse->Start())
+        GTEST_SKIP() << "no PulseAudio server could be started: " << pulse->failure();
+    SETBASESAMPLERATE(kRate);
+    SETSAMPLERATE(kRate);
+    SETPIXELTIMER(kPixelTime);
+    MessageWindow window;
+    ASSERT_EQ(SETAUDIODEVICES("portaudio:pulse", nullptr, "realtime"), 0);
+    size_t values = 0;
+    int losses = 0;
+    window.onMessage = [&](const KvMessage& m) {
+        if (m.message != SONDRA_MSG_CAPTURE_FULL)
+            return;
+        losses += DEVICELOST() == SONDRA_ERR_LOST ? 1 : 0;
+        for (uint16_t v = READFREQ(); v != 65535; v = READFREQ())
+            ++values;
+        APPRECEIVEDIT();
+    };
+    const auto pumpUntil = [&](auto done, std::chrono::seconds most) {
+        const auto deadline = std::chrono::steady_clock::now() + most;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            window.Pump(50);
+        return done();
+    };
+    ASSERT_EQ(OPENRX(window.id()), 0);
+    ASSERT_EQ(AUDIOINON(), 0);
+    // The monitor delivers silence: a page of it (0.74 s) arrives.
+    ASSERT_TRUE(pumpUntil([&] { return values > 0; }, std::chrono::seconds(5)));
+
+    ASSERT_TRUE(pulse->Kill(SIGKILL));
+    ASSERT_TRUE(pumpUntil([&] { return losses > 0; }, std::chrono::seconds(5)))
+        << "the loss did not reach the window";
+    const size_t atLoss = values;
+    pulse.reset();
+    pulse = std::make_unique<korvane::testing::PulseServer>();
+    ASSERT_TRUE(pulse->Start()) << pulse->failure();
+    EXPECT_TRUE(pumpUntil([&] { return values > atLoss + 100; }, std::chrono::seconds(10)))
+        << "the capture did not come back";
+    EXPECT_EQ(losses, 1);
+    window.onMessage = nullptr;
+    CLOSERX();
 }
 
 } // namespace
