@@ -125,6 +125,9 @@ void Station::StartUp(SettingsSource source, const std::string& programFolder,
         Sample22kClick(ctx_, startSound);
         tx_.RepeaterCountdown = 1;
     }
+    // The mode list shows the first mode selected.
+    s.Panel.ModesBoxItem = settings_.ModeIndex;
+    s.Panel.ModeBoxText = " " + std::string(ModeListText(settings_.ModeIndex));
     SelectMode(ctx_, static_cast<uint16_t>(settings_.ModeIndex - 1));
     settings_.DspFlags = dsp_.SETDSPFILTER(settings_.DspFlags);
     started_ = true;
