@@ -256,6 +256,12 @@ SaveOutcome Save(SettingsRecord& record, const std::string& programFolder)
     if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
         written = false;
         error = errno;
+        // A sticky folder refuses to replace a file of another user that we
+        // may still write.
+        if (exists && (error == EACCES || error == EPERM)) {
+            ::unlink(temp.c_str());
+            return SaveInPlace(bytes, target);
+        }
     }
     if (!written) {
         ::unlink(temp.c_str());

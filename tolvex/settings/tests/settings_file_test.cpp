@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,6 +219,67 @@ TEST_F(SettingsFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace)
         SettingsRecord again {};
         ASSERT_EQ(LoadSettings(again, folder_), SettingsLoad::Loaded);
         EXPECT_EQ(again.CallSign.View(), "DL0ABC");
+    }
+}
+
+// The same for an ordinary user, whom the permissions themselves stop: in a
+// folder of another user, and in a sticky folder (as /tmp is) that refuses to
+// replace another user's file, a TOLVEX.CFG this user may write is written in
+// place. As root the save runs in a child process with the rights of "nobody".
+TEST_F(SettingsFileTest, OrdinaryUserWritesInPlaceWhereTheFolderRefuses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = { { "other-users-folder", 0755 }, { "sticky-folder", 01777 } };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir_ / c.name;
+        const std::string folder = sub.string() + "/";
+        ASSERT_TRUE(fs::create_directory(sub));
+        ASSERT_EQ(::chmod(sub.c_str(), c.folderMode), 0);
+        std::vector<uint8_t> old(1423, 0);
+        old[0] = 2;
+        {
+            std::ofstream out(sub / "TOLVEX.CFG", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(old.data()), 1423);
+        }
+        ASSERT_EQ(::chmod((sub / "TOLVEX.CFG").c_str(), 0666), 0);
+        struct stat before { };
+        ASSERT_EQ(::stat((sub / "TOLVEX.CFG").c_str(), &before), 0);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+            SettingsRecord record {};
+            if (LoadSettings(record, folder) != SettingsLoad::Loaded) {
+                ::_exit(4);
+            }
+            record.Squelch = 77;
+            ::_exit(SaveSettings(record, folder) == SettingsSave::Saved ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        std::ifstream in(sub / "TOLVEX.CFG", std::ios::binary);
+        const std::vector<uint8_t> saved { std::istreambuf_iterator<char>(in),
+            std::istreambuf_iterator<char>() };
+        old[983] = 77;
+        EXPECT_EQ(saved, old);
+        struct stat after { };
+        ASSERT_EQ(::stat((sub / "TOLVEX.CFG").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
     }
 }
 
