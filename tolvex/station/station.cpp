@@ -93,7 +93,7 @@ void Station::StartUp(SettingsSource source, const std::string& programFolder,
 
     settings_ = SettingsRecord {};
     if (source == SettingsSource::File) {
-        LoadSettings(settings_, programFolder_);
+        LoadStationSettings(settings_, programFolder_, ui_);
     } else {
         ApplyFirstStartDefaults(settings_);
     }
@@ -146,7 +146,7 @@ bool Station::Exit()
     }
     bool saved = true;
     if (source_ == SettingsSource::File) {
-        saved = SaveSettings(settings_, programFolder_) == SettingsSave::Saved;
+        saved = SaveStationSettings(settings_, programFolder_, ui_) == SettingsSave::Saved;
     }
     tx_.RestoreSavedVolume();
     dsp_.CLOSERX();

@@ -74,7 +74,8 @@ public:
         const std::function<void(SettingsRecord&)>& adjust = {});
 
     /// The exit sequence; runs once (the destructor runs it when it has not).
-    /// False when the settings could not be saved.
+    /// False when the settings could not be saved (the operator has been told
+    /// why).
     bool Exit();
 
     EngineContext& Context() { return ctx_; }

@@ -263,10 +263,7 @@ void TForm1::ExitClick()
     settings.MainWidth = Word(g.width());
     settings.MainHeight = Word(g.height());
     exiting_ = true;
-    if (!station_.Exit()) {
-        services_.ShowMessage(MessageKind::Error, "The settings could not be saved in TOLVEX.CFG.",
-            MessageButtons::Ok);
-    }
+    station_.Exit(); // a save that fails has said why
     Q_EMIT ExitRequested();
     close();
 }
