@@ -33,15 +33,16 @@ void RegisterExitAction()
 
 } // namespace
 
-Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound, RxMeters* meters)
+Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound)
     : dsp_(dsp)
     , ui_(ui)
     , sound_(sound)
     , state_(std::make_unique<EngineState>())
     , pictures_(std::make_unique<PictureBuffers>())
     , ctx_ { *state_, settings_, dsp, ui }
+    , meters_(settings_)
     , window_(kv_window_create(&Station::Dispatch, this))
-    , rx_(ctx_, *pictures_, meters)
+    , rx_(ctx_, *pictures_, &meters_)
     , tx_(ctx_, *pictures_, sound, window_)
 {
     Wire();

@@ -5,6 +5,7 @@
 #include "engine/mode_table.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
+#include "shell/main_window/meters.h"
 #include "shell/main_window/picture_area.h"
 #include "shell/main_window/status_box.h"
 
@@ -86,6 +87,18 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     modeBox_->setReadOnly(true);
     modeBox_->setToolTip("Displays Current Operating Mode");
     modeBox_->setGeometry(392, 376, 81, 20);
+
+    levelBox_ = new LevelBox(station_, area);
+    levelBox_->move(480, 344);
+    meter_ = new TuningMeter(station_, area);
+    meter_->move(528, 344);
+    auto* tuneLabel = new QLabel("1200Hz/SPEC", area);
+    tuneLabel->setObjectName("TuneLabel");
+    tuneLabel->setGeometry(534, 395, 90, 14);
+    station_.Meters().OnRefresh = [this] {
+        levelBox_->LevelUpdate();
+        meter_->Refresh();
+    };
 
     notebook_ = new QTabWidget(area);
     notebook_->setObjectName("TabbedNotebook1");

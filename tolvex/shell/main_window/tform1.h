@@ -29,7 +29,9 @@
 namespace tolvex::shell {
 
 class DspPage;
+class LevelBox;
 class MainPage;
+class TuningMeter;
 class PictureArea;
 class StatusBox;
 
@@ -57,6 +59,8 @@ public:
     MainPage* Main() const { return mainPage_; }
     DspPage* Dsp() const { return dspPage_; }
     StatusBox* Status() const { return status_; }
+    LevelBox* Level() const { return levelBox_; }
+    TuningMeter* Meter() const { return meter_; }
     QLineEdit* CallBox() const { return callBox_; }
     QLineEdit* ModeBox() const { return modeBox_; }
     QPushButton* Button(const char* objectName) const;
@@ -85,6 +89,8 @@ private:
     MainPage* mainPage_ = nullptr;
     DspPage* dspPage_ = nullptr;
     StatusBox* status_ = nullptr;
+    LevelBox* levelBox_ = nullptr;
+    TuningMeter* meter_ = nullptr;
     QLineEdit* xyDisplay_ = nullptr;
     QLineEdit* callBox_ = nullptr;
     QLineEdit* modeBox_ = nullptr;
