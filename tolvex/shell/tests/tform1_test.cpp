@@ -92,6 +92,8 @@ private Q_SLOTS:
             || Spin([&] { return app.Form().Status()->Lamps()->Shown().Standby; }));
         if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
             app.Form().grab().save(QString(shots) + "/main-window.png");
+            app.Form().TabbedNotebook1()->setCurrentIndex(0);
+            app.Form().grab().save(QString(shots) + "/main-window-main-page.png");
         }
     }
 
