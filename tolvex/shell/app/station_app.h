@@ -11,7 +11,9 @@
 #include "engine/sondra_port.h"
 #include "shell/common/message_pump.h"
 #include "shell/common/qt_services.h"
+#include "shell/large_screen/tform2.h"
 #include "shell/main_window/tform1.h"
+#include "shell/preview/tpreview.h"
 #include "station/station.h"
 #include "transmitter/tx_sound.h"
 
@@ -38,6 +40,8 @@ public:
     Station& Stn() { return *station_; }
     QtServices& Services() { return services_; }
     TForm1& Form() { return *form_; }
+    TForm2& Large() { return *large_; }
+    TPreview& Preview() { return *preview_; }
 
 private:
     void FirstActivation();
@@ -48,6 +52,8 @@ private:
     std::unique_ptr<Station> station_;
     std::unique_ptr<MessagePump> pump_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TForm2> large_;
+    std::unique_ptr<TPreview> preview_;
     bool firstActivation_ = true;
 };
 
