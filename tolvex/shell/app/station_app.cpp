@@ -12,6 +12,7 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
 {
     pump_ = std::make_unique<MessagePump>(*station_);
     services_.PlatformMessages = [this] { pump_->RunPending(); };
+    sound_.PendingMessages = [this] { pump_->RunPending(); };
     form_ = std::make_unique<TForm1>(*station_, services_);
     station_->StartUp(SettingsSource::File, programFolder);
     form_->FormCreate();
