@@ -256,6 +256,7 @@ void PulseServer::Stop()
     }
     keeperIndex_ = -1;
     if (serverPid_ > 0) {
+        kill(serverPid_, SIGCONT); // a paused server could not end
         kill(serverPid_, SIGTERM);
         WaitChild(serverPid_, 3000);
         serverPid_ = -1;
@@ -276,6 +277,16 @@ bool PulseServer::Kill(int signal)
     WaitChild(serverPid_, 3000); // killed outright if it lingers
     serverPid_ = -1;
     return true;
+}
+
+bool PulseServer::Pause()
+{
+    return serverPid_ > 0 && kill(serverPid_, SIGSTOP) == 0;
+}
+
+bool PulseServer::Continue()
+{
+    return serverPid_ > 0 && kill(serverPid_, SIGCONT) == 0;
 }
 
 bool PulseServer::UnloadSink()

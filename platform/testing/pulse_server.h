@@ -94,6 +94,12 @@ public:
     bool Kill(int signal);
     /** Unloads the null sink (its streams lose their device); the server keeps running. */
     bool UnloadSink();
+    /**
+     * Stops the server without ending it (SIGSTOP), as a server that hangs:
+     * its clients get no answer until Continue().
+     */
+    bool Pause();
+    bool Continue();
 
     bool running() const { return serverPid_ > 0; }
     const std::string& failure() const { return failure_; }

@@ -20,6 +20,7 @@
 #include "korvane/wave.h"
 #include "portaudio_stream.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -37,6 +38,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds kOpenWait { 10000 }; // initialising PortAudio probes every device
 constexpr milliseconds kCallWait { 3000 };
 constexpr milliseconds kCloseWait { 6000 }; // the drain waits up to 3 s
+constexpr milliseconds kLostCloseWait { 1000 }; // a lost stream has nothing to drain
+// How long a call waits for its turn at PortAudio (another device's call that
+// hangs on a server that stopped answering holds it).
+constexpr milliseconds kTurnWait { 2000 };
 // The worker's look at a running stream.
 constexpr milliseconds kTick { 50 };
 // A stream whose callback has not run for this long has stopped moving (a
@@ -46,11 +51,13 @@ constexpr milliseconds kStall { 1500 };
 constexpr milliseconds kRetry { 1000 };
 
 // PortAudio's initialisation and device list are shared by the whole process:
-// the workers of all devices take turns.
-std::mutex& PortAudioLock()
+// the workers of all devices take turns. A call that cannot have its turn in
+// kTurnWait fails as a lost device.
+std::timed_mutex& PortAudioLock()
 {
-    static std::mutex lock;
-    return lock;
+    // Never destroyed: a worker left hanging in a call may still hold it at exit.
+    static auto* lock = new std::timed_mutex;
+    return *lock;
 }
 
 // What the worker and the device share; it lives as long as either needs it,
@@ -63,9 +70,11 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::function<uint32_t()> command; // guarded by mutex
+    bool closing = false; // the command is a close: it needs PortAudio only for a stream held
     bool commandDone = false;
     uint32_t result = 0;
     bool quit = false;
+    std::atomic<bool> lostSeen { false }; // lost, for the main thread
     // Worker only.
     bool watching = false; // the stream should be running
     bool lost = false;
@@ -83,11 +92,14 @@ void Watch(Shared& s)
         if (!s.core.capture() || now - s.lastRetry < kRetry)
             return;
         s.lastRetry = now;
-        std::lock_guard pa(PortAudioLock());
+        std::unique_lock pa(PortAudioLock(), std::defer_lock);
+        if (!pa.try_lock_for(kTurnWait))
+            return;
         s.core.Close(false);
         if (s.core.Open(s.rate) == KV_MMSYSERR_NOERROR
             && (!s.started || s.core.Start() == KV_MMSYSERR_NOERROR)) {
             s.lost = false;
+            s.lostSeen.store(false);
             s.watching = s.started;
             s.lastCount = s.core.callbacks();
             s.lastProgress = now;
@@ -105,7 +117,8 @@ void Watch(Shared& s)
         s.lost = true;
         s.watching = false;
         s.lastRetry = now;
-        s.core.Notify(KV_WAVE_LOST);
+        if (!s.lostSeen.exchange(true))
+            s.core.Notify(KV_WAVE_LOST);
     }
 }
 
@@ -118,11 +131,13 @@ void Work(const std::shared_ptr<Shared>& shared)
         if (s.command != nullptr) {
             std::function<uint32_t()> command = std::move(s.command);
             s.command = nullptr;
+            const bool needsTurn = !s.closing || s.core.holds();
             lock.unlock();
-            uint32_t result = 0;
+            uint32_t result = KV_WAVERR_DEVICELOST;
             {
-                std::lock_guard pa(PortAudioLock());
-                result = command();
+                std::unique_lock pa(PortAudioLock(), std::defer_lock);
+                if (!needsTurn || pa.try_lock_for(kTurnWait))
+                    result = command();
             }
             lock.lock();
             s.result = result;
@@ -131,11 +146,22 @@ void Work(const std::shared_ptr<Shared>& shared)
             continue;
         }
         if (s.quit)
-            return;
+            break;
         lock.unlock();
         Watch(s);
         lock.lock();
     }
+    // A device given up while this worker hung in a call ends its stream here,
+    // once that call has come back, before the stream's callback could outlive
+    // what it points to. (After a normal close there is nothing left to end.)
+    lock.unlock();
+    if (!s.core.holds())
+        return;
+    std::unique_lock pa(PortAudioLock(), std::defer_lock);
+    if (pa.try_lock_for(kTurnWait))
+        s.core.Close(false);
+    else
+        new std::shared_ptr<Shared>(shared); // left to the process: the stream may still call back
 }
 
 class PortAudioDevice final : public Backend {
@@ -209,13 +235,14 @@ private:
 
     // Runs a call on the worker and waits for it at most `wait`. A call that
     // does not return in time gives the device up.
-    uint32_t Call(milliseconds wait, std::function<uint32_t()> command)
+    uint32_t Call(milliseconds wait, std::function<uint32_t()> command, bool closing = false)
     {
         if (abandoned_ || !worker_.joinable())
             return KV_WAVERR_DEVICELOST;
         Shared& s = *shared_;
         std::unique_lock lock(s.mutex);
         s.command = std::move(command);
+        s.closing = closing;
         s.commandDone = false;
         s.wake.notify_all();
         if (!s.wake.wait_for(lock, wait, [&] { return s.commandDone; })) {
@@ -233,7 +260,8 @@ private:
             std::lock_guard lock(shared_->mutex);
             shared_->quit = true;
         }
-        shared_->core.Notify(KV_WAVE_LOST);
+        if (!shared_->lostSeen.exchange(true))
+            shared_->core.Notify(KV_WAVE_LOST); // told once, whoever finds it
         shared_->core.Detach();
         worker_.detach();
     }
@@ -242,11 +270,14 @@ private:
     {
         if (!worker_.joinable())
             return;
-        Call(kCloseWait, [s = shared_.get(), drain] {
-            s->watching = false;
-            s->core.Close(drain && !s->lost);
-            return uint32_t { 0 };
-        });
+        Call(
+            shared_->lostSeen.load() ? kLostCloseWait : kCloseWait,
+            [s = shared_.get(), drain] {
+                s->watching = false;
+                s->core.Close(drain && !s->lost);
+                return uint32_t { 0 };
+            },
+            true);
         if (abandoned_)
             return;
         {

@@ -40,6 +40,8 @@ public:
     StreamCore& operator=(const StreamCore&) = delete;
 
     bool capture() const { return capture_; }
+    /** Whether PortAudio holds anything of this stream (worker thread). */
+    bool holds() const { return initialized_ || stream_ != nullptr; }
 
     // ---- worker thread ----
 

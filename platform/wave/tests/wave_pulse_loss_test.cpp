@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // A sound server that goes away under an open PortAudio device (killed with
-// TERM or KILL, or its sink unloaded): the device says so once (KV_WAVE_LOST),
+// TERM or KILL, its sink unloaded, or hung without an answer): the device says
+// so once (KV_WAVE_LOST),
 // no wave call blocks on the dead stream, PortAudio's complaints stay off
 // standard error, and a capture device records again once a server is back.
 // Against a private PulseAudio server; skipped, with the reason, where none
@@ -86,7 +87,7 @@ double Seconds(steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-enum class Loss { Kill, Term, Unload };
+enum class Loss { Kill, Term, Unload, Hang };
 
 class PulseLoss : public ::testing::TestWithParam<Loss> {
 protected:
@@ -101,6 +102,9 @@ protected:
             break;
         case Loss::Unload:
             ASSERT_TRUE(pulse.UnloadSink());
+            break;
+        case Loss::Hang:
+            ASSERT_TRUE(pulse.Pause());
             break;
         }
     }
@@ -122,13 +126,14 @@ TEST_P(PulseLoss, APlaybackThatLosesItsServerSaysSoAndNeverBlocks)
     Lose(pulse);
     ASSERT_TRUE(WaitForEvent(rig, KV_WAVE_LOST, 5s)) << "the loss was not reported";
 
-    // What the station does next: reset, close, and the next open.
+    // What the station does next: reset and close. A hung server gets a short
+    // bounded wait at the close; nothing waits for ever.
     auto t = steady_clock::now();
     EXPECT_EQ(kv_wave_out_reset(rig.device()), 0u);
     EXPECT_LT(Seconds(steady_clock::now() - t), 1.0) << "the reset waited on the dead stream";
     t = steady_clock::now();
     EXPECT_EQ(rig.Close(), 0u);
-    EXPECT_LT(Seconds(steady_clock::now() - t), 1.0) << "the close waited on the dead stream";
+    EXPECT_LT(Seconds(steady_clock::now() - t), 2.0) << "the close waited on the dead stream";
     EXPECT_EQ(CountEvents(rig, KV_WAVE_LOST), 1u) << "told once";
     const std::string text = err.Text();
     EXPECT_EQ(text.find("Expression '"), std::string::npos) << text;
@@ -149,10 +154,14 @@ TEST_P(PulseLoss, ACaptureThatLosesItsServerRecordsAgainOnceOneIsBack)
     Lose(*pulse);
     ASSERT_TRUE(WaitForEvent(rig, KV_WAVE_LOST, 5s)) << "the loss was not reported";
     const size_t pagesAtLoss = CountEvents(rig, KV_WIM_DATA);
-    // A server again (a new one, as after a restart, or the sink reloaded).
-    pulse.reset();
-    pulse = std::make_unique<PulseServer>();
-    ASSERT_TRUE(pulse->Start()) << pulse->failure();
+    // A server again: the hung one answering, or a new one, as after a restart.
+    if (GetParam() == Loss::Hang) {
+        ASSERT_TRUE(pulse->Continue());
+    } else {
+        pulse.reset();
+        pulse = std::make_unique<PulseServer>();
+        ASSERT_TRUE(pulse->Start()) << pulse->failure();
+    }
     ASSERT_TRUE(WaitForEvent(rig, KV_WAVE_BACK, 10s)) << "the capture did not come back";
     EXPECT_TRUE(WaitForEvent(rig, KV_WIM_DATA, 5s, pagesAtLoss + 4)) << "no pages after it";
     EXPECT_EQ(CountEvents(rig, KV_WAVE_LOST), 1u) << "told once";
@@ -161,12 +170,13 @@ TEST_P(PulseLoss, ACaptureThatLosesItsServerRecordsAgainOnceOneIsBack)
     const auto t = steady_clock::now();
     ASSERT_EQ(kv_wave_in_reset(rig.device()), 0u);
     EXPECT_EQ(rig.Close(), 0u);
-    EXPECT_LT(Seconds(steady_clock::now() - t), 1.0);
+    EXPECT_LT(Seconds(steady_clock::now() - t), 2.0);
     const std::string text = err.Text();
     EXPECT_EQ(text.find("Expression '"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PulseLoss, ::testing::Values(Loss::Kill, Loss::Term, Loss::Unload),
+INSTANTIATE_TEST_SUITE_P(Ways, PulseLoss,
+    ::testing::Values(Loss::Kill, Loss::Term, Loss::Unload, Loss::Hang),
     [](const ::testing::TestParamInfo<Loss>& info) {
         switch (info.param) {
         case Loss::Kill:
@@ -175,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PulseLoss, ::testing::Values(Loss::Kill, Loss::Te
             return std::string("Terminated");
         case Loss::Unload:
             return std::string("SinkUnloaded");
+        case Loss::Hang:
+            return std::string("Hung");
         }
         return std::string();
     });

@@ -3,7 +3,8 @@
 //
 // The transmit session on the real sound path: SONDRA and PortAudio through a
 // private PulseAudio server with a null sink, PTT through a stand-in serial
-// device. A server killed in the middle of a transmission must not leave the
+// device. A server lost in the middle of a transmission (killed, its sink
+// unloaded, or hung) must not leave the
 // station keyed and waiting; a playback device that does not open must not key
 // it at all. Skipped, with the reason, where no server can be started.
 #include "engine/engine_context.h"
@@ -111,7 +112,11 @@ bool Keyed(const FakeSerialDevice& serial)
     return it != serial.lines.end() && (it->second & KV_LINE_DTR) != 0;
 }
 
-TEST(TxPulse, AServerKilledMidTransmissionEndsItWithPttReleased)
+enum class Loss { Kill, Unload, Hang };
+
+class TxPulseLoss : public ::testing::TestWithParam<Loss> { };
+
+TEST_P(TxPulseLoss, ASoundServerLostMidTransmissionEndsItWithPttReleased)
 {
     FakeSerialDevice serial;
     korvane::testing::PulseServer pulse;
@@ -127,7 +132,17 @@ TEST(TxPulse, AServerKilledMidTransmissionEndsItWithPttReleased)
     ASSERT_TRUE(station.State.Transmitting);
     EXPECT_TRUE(Keyed(serial));
 
-    ASSERT_TRUE(pulse.Kill(SIGKILL));
+    switch (GetParam()) {
+    case Loss::Kill:
+        ASSERT_TRUE(pulse.Kill(SIGKILL));
+        break;
+    case Loss::Unload:
+        ASSERT_TRUE(pulse.UnloadSink());
+        break;
+    case Loss::Hang:
+        ASSERT_TRUE(pulse.Pause());
+        break;
+    }
     const auto killed = steady_clock::now();
     station.Run(6s);
     EXPECT_FALSE(station.State.Transmitting) << "the station still transmits into nothing";
@@ -139,6 +154,13 @@ TEST(TxPulse, AServerKilledMidTransmissionEndsItWithPttReleased)
     // Back to receiving (capture is "silence" here).
     EXPECT_EQ(station.Dsp.AUDIOINON(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TxPulseLoss, ::testing::Values(Loss::Kill, Loss::Unload, Loss::Hang),
+    [](const ::testing::TestParamInfo<Loss>& info) {
+        return std::string(info.param == Loss::Kill ? "Killed"
+                : info.param == Loss::Unload        ? "SinkUnloaded"
+                                                    : "Hung");
+    });
 
 TEST(TxPulse, APlaybackDeviceThatDoesNotOpenKeysNothing)
 {
