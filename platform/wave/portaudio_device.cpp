@@ -203,11 +203,12 @@ public:
 
     void Halt() override
     {
-        Call(kCallWait, [s = shared_.get()] {
+        // Also a lost stream: one that hangs may come back to life otherwise,
+        // while the queue's buffers are being returned.
+        Call(shared_->lostSeen.load() ? kLostCloseWait : kCallWait, [s = shared_.get()] {
             s->started = false;
             s->watching = false;
-            if (!s->lost)
-                s->core.Abort();
+            s->core.Abort();
             return uint32_t { 0 };
         });
     }

@@ -130,7 +130,7 @@ TEST_P(PulseLoss, APlaybackThatLosesItsServerSaysSoAndNeverBlocks)
     // bounded wait at the close; nothing waits for ever.
     auto t = steady_clock::now();
     EXPECT_EQ(kv_wave_out_reset(rig.device()), 0u);
-    EXPECT_LT(Seconds(steady_clock::now() - t), 1.0) << "the reset waited on the dead stream";
+    EXPECT_LT(Seconds(steady_clock::now() - t), 2.0) << "the reset waited on the dead stream";
     t = steady_clock::now();
     EXPECT_EQ(rig.Close(), 0u);
     EXPECT_LT(Seconds(steady_clock::now() - t), 2.0) << "the close waited on the dead stream";
