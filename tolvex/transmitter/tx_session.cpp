@@ -336,6 +336,9 @@ void TxSession::StopRun()
     DspPort& dsp = ctx_.Dsp;
     Services& ui = ctx_.Ui;
 
+    uint16_t lost = 0;
+    const uint16_t taken = lostDevice_; // taken by TxCallBack
+    lostDevice_ = 0;
     RepeaterCountdown = CountdownForRate();
     DrawStrip(ClearedProgressStrip(s));
     if (ReceiverStopShare) {
@@ -346,13 +349,10 @@ void TxSession::StopRun()
         s.PendingCall.clear();
     } else if (s.Transmitting) {
         // A playback device that stopped working: PTT goes off before anything
-        // else touches the audio, and the operator is told.
-        const uint16_t lost = lostDevice_ != 0 ? lostDevice_ : dsp.DEVICELOST();
-        lostDevice_ = 0;
+        // else touches the audio; the operator is told once the stop is done.
+        lost = taken != 0 ? taken : dsp.DEVICELOST();
         if (lost != 0) {
             SwitchPtt(false);
-            ui.ShowMessage(MessageKind::Error, std::string(texts::kPlaybackLost) + DeviceText(lost),
-                MessageButtons::Ok);
         }
         s.PendingCall.clear();
         s.Panel.CallBoxText.clear();
@@ -391,6 +391,10 @@ void TxSession::StopRun()
     RestoreSavedVolume();
     if (SyncStartReset) {
         SyncStartReset();
+    }
+    if (lost != 0) {
+        ui.ShowMessage(MessageKind::Error, std::string(texts::kPlaybackLost) + DeviceText(lost),
+            MessageButtons::Ok);
     }
 }
 
