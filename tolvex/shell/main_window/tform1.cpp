@@ -3,6 +3,7 @@
 #include "shell/main_window/tform1.h"
 
 #include "engine/mode_table.h"
+#include "shell/common/qt_text.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -27,16 +28,6 @@ constexpr int kWidth = 639;
 constexpr int kHeight = 463;
 constexpr int kMaxWidth = 639; // a width of 640 or more snaps back
 constexpr int kMaxHeight = 460;
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-uint16_t Word(int v)
-{
-    return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-}
 
 } // namespace
 

@@ -15,8 +15,8 @@
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
 #include "shell/main_window/status_box.h"
+#include "shell/tests/shell_test_support.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -31,31 +31,12 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::ReceiveFrom;
+using test_support::ShowAndActivate;
+using test_support::Spin;
+
 constexpr uint16_t kBw8 = 21; // "BW8-S": a short picture
 constexpr uint16_t kFax120 = 35; // receive only
-
-/// Runs Qt's events until `done` holds or ten seconds pass.
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-/// Shows the window and waits for its first activation (the standby it ends
-/// with would stop a transmission started before it).
-bool ShowAndActivate(StationApp& app)
-{
-    app.Services().AnswerWithoutShowing = true;
-    app.Show();
-    return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
-}
 
 } // namespace
 
@@ -167,13 +148,9 @@ private Q_SLOTS:
         }
         QVERIFY(testing::ReadWav(recording).size() > 8 * 11025);
 
-        // At fast pace the recording would be through before the window is
-        // up: the capture switches to it once it is, as "22k" reopens it.
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast") == 0);
-        QTest::mouseClick(app.Form().Dsp()->Sample22k(), Qt::LeftButton);
+        ReceiveFrom(app, recording);
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
         QSignalSpy rows(&app.Services(), &QtServices::RowsChanged);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
