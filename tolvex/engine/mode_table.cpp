@@ -15,6 +15,9 @@ namespace {
 constexpr double kSc180Line = 711.0225e-3; // [s]
 // "BW12-S", "BW24-S": a 7 ms sync and a 93 ms scan; sent as 24 + 320 periods.
 constexpr double kBwLine = 100.0e-3; // [s]
+// "RC72-S": 9 ms sync, 3 ms porch, a 138 ms Y scan, then 6 ms of gap before each
+// 69 ms chroma scan; sent as 21 + 7 + 320 + 14 + 160 + 14 + 160 periods.
+constexpr double kRc72Line = 300.0e-3; // [s]
 
 } // namespace
 
@@ -43,7 +46,7 @@ const std::array<ModeInfo, kModeCount> ModeTable = { {
     { "AVT188-L",   3,  76,  0, 400, 0x02,  0,  0,  0,   0, 0.2441416666e-3 },  // 17
     { "-----",      0,   0,  0,   0, 0x02,  0,  0,  0,   0, 0.0 },              // 18
     { "RC36-S",     1,   8,  0, 120, 0x2D, 11,  0, 22,  33, 0.2747220989e-3 },  // 19
-    { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, 0.4310295e-3 },     // 20
+    { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, kRc72Line / 696 }, // 20
     { "BW8-S",      1,   2,  0, 120, 0x30,  8,  0,  0,  32, 0.1858256995e-3 },  // 21
     { "BW12-S",     1,   6,  0, 120, 0x30,  0,  0,  0,  24, kBwLine / 344 },    // 22
     { "BW24-S",     1,  10,  0, 240, 0x20,  0,  0,  0,  24, kBwLine / 344 },    // 23
