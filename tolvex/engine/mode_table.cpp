@@ -10,8 +10,8 @@ namespace {
 // time is the line's time over its periods, so the line, and with it the
 // picture, lasts exactly as published, and every part starts within a
 // fraction of a period of its published place.
-// "SC180-S": 5.5225 ms sync, 0.5 ms porch, three scans of 235 ms; sent as 8
-// periods of sync and 3 x 320 of scan.
+// "SC180-S": 5.5225 ms sync, 0.5 ms porch, three scans of 235 ms; sent as 7
+// periods of sync, 1 of porch and 3 x 320 of scan.
 constexpr double kSc180Line = 711.0225e-3; // [s]
 // "BW12-S", "BW24-S": a 7 ms sync and a 93 ms scan; sent as 24 + 320 periods.
 constexpr double kBwLine = 100.0e-3; // [s]
@@ -32,7 +32,7 @@ const std::array<ModeInfo, kModeCount> ModeTable = { {
     { "SC4-S",      1,  48,  8, 128, 0x92,  0,  0,  0,  33, 0.2796486283e-3 },  //  3
     { "SDX-S",      1,  76, 16, 256, 0x82,  0,  0,  0,   8, 1.085017949e-3 },   //  4
     { "SDX2-S",     1,  80, 16, 256, 0x82,  0,  0,  0,  16, 0.5445072917e-3 },  //  5
-    { "SC180-S",    1,  55, 16, 256, 0x02,  0,  0,  0,   8, kSc180Line / 968 }, //  6
+    { "SC180-S",    1,  55, 16, 256, 0x02,  1,  0,  0,   7, kSc180Line / 968 }, //  6
     { "M1-S",       1,  44, 16, 256, 0x42,  1,  1,  0,  11, 0.4578923745e-3 },  //  7
     { "M2-S",       1,  40, 16, 256, 0x42,  2,  2,  0,  22, 0.2290903732e-3 },  //  8
     { "M3-S",       1,  36,  8, 128, 0x52,  1,  1,  0,  11, 0.4578923745e-3 },  //  9

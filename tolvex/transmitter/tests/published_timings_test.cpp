@@ -154,7 +154,7 @@ TEST(PublishedTimings, AdoptedLayoutsPartByPart)
         std::vector<double> scanStartsMs; // published
     };
     const Case cases[] = {
-        { "SC180-S", { { 1200, 8 }, { 0, 320 }, { 0, 320 }, { 0, 320 } },
+        { "SC180-S", { { 1200, 7 }, { 1500, 1 }, { 0, 320 }, { 0, 320 }, { 0, 320 } },
             { 6.0225, 241.0225, 476.0225 } },
         { "BW12-S", { { 1200, 24 }, { 0, 320 } }, { 7.0 } },
         { "BW24-S", { { 1200, 24 }, { 0, 320 } }, { 7.0 } },
