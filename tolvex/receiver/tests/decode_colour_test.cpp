@@ -172,8 +172,7 @@ TEST_P(DecodeColour, TickForTickTheGainIsTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DecodeColour,
-    ::testing::Values("RC36-S", "RC72-S", "PD90-S", "PD120-L", "PD180-L"),
-    [](const auto& info) {
+    ::testing::Values("RC36-S", "RC72-S", "PD90-S", "PD120-L", "PD180-L"), [](const auto& info) {
         std::string n = info.param;
         for (char& c : n) {
             c = c == '-' ? '_' : c;
