@@ -17,14 +17,18 @@ TEST(ColourDifference, ValuesSent)
         uint8_t r, g, b; // the colour
         uint8_t y, cr, cb; // what it is sent as
     };
+    // clang-format off
     const Case cases[] = {
         { 255, 255, 255, 255, 128, 128 }, // white: full luminance, no colour
-        { 0, 0, 0, 0, 128, 128 }, { 90, 90, 90, 90, 128, 128 }, // a grey is its own luminance
-        { 200, 100, 50, 124, 182, 86 }, // Y 124.2; 128 + 0.713 x 76; 128 - 0.564 x 74
-        { 255, 0, 0, 76, 255, 85 }, // Cr 255.6 held at 255
-        { 0, 255, 0, 150, 21, 43 }, { 0, 0, 255, 29, 107, 255 }, // Cb 255.5 held at 255
-        { 0, 255, 255, 179, 0, 171 }, // Cr 0.4
+        {   0,   0,   0,   0, 128, 128 },
+        {  90,  90,  90,  90, 128, 128 }, // a grey is its own luminance
+        { 200, 100,  50, 124, 182,  86 }, // Y 124.2; 128 + 0.713 x 76; 128 - 0.564 x 74
+        { 255,   0,   0,  76, 255,  85 }, // Cr 255.6 held at 255
+        {   0, 255,   0, 150,  21,  43 },
+        {   0,   0, 255,  29, 107, 255 }, // Cb 255.5 held at 255
+        {   0, 255, 255, 179,   0, 171 }, // Cr 0.4
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
         const uint8_t y = Luma601(c.r, c.g, c.b);
