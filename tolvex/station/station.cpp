@@ -33,15 +33,16 @@ void RegisterExitAction()
 
 } // namespace
 
-Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound, RxMeters* meters)
+Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound)
     : dsp_(dsp)
     , ui_(ui)
     , sound_(sound)
     , state_(std::make_unique<EngineState>())
     , pictures_(std::make_unique<PictureBuffers>())
     , ctx_ { *state_, settings_, dsp, ui }
+    , meters_(settings_)
     , window_(kv_window_create(&Station::Dispatch, this))
-    , rx_(ctx_, *pictures_, meters)
+    , rx_(ctx_, *pictures_, &meters_)
     , tx_(ctx_, *pictures_, sound, window_)
 {
     Wire();
@@ -93,7 +94,7 @@ void Station::StartUp(SettingsSource source, const std::string& programFolder,
 
     settings_ = SettingsRecord {};
     if (source == SettingsSource::File) {
-        LoadSettings(settings_, programFolder_);
+        LoadStationSettings(settings_, programFolder_, ui_);
     } else {
         ApplyFirstStartDefaults(settings_);
     }
@@ -125,6 +126,9 @@ void Station::StartUp(SettingsSource source, const std::string& programFolder,
         Sample22kClick(ctx_, startSound);
         tx_.RepeaterCountdown = 1;
     }
+    // The mode list shows the first mode selected.
+    s.Panel.ModesBoxItem = settings_.ModeIndex;
+    s.Panel.ModeBoxText = " " + std::string(ModeListText(settings_.ModeIndex));
     SelectMode(ctx_, static_cast<uint16_t>(settings_.ModeIndex - 1));
     settings_.DspFlags = dsp_.SETDSPFILTER(settings_.DspFlags);
     started_ = true;
@@ -143,7 +147,7 @@ bool Station::Exit()
     }
     bool saved = true;
     if (source_ == SettingsSource::File) {
-        saved = SaveSettings(settings_, programFolder_) == SettingsSave::Saved;
+        saved = SaveStationSettings(settings_, programFolder_, ui_) == SettingsSave::Saved;
     }
     tx_.RestoreSavedVolume();
     dsp_.CLOSERX();

@@ -23,6 +23,7 @@
 #include "image/picture_buffer.h"
 #include "korvane/messages.h"
 #include "receiver/receive_session.h"
+#include "station/meter_model.h"
 #include "transmitter/tx_session.h"
 
 #include <cstdint>
@@ -57,8 +58,8 @@ enum class RxViewAction : uint8_t {
 class Station {
 public:
     /// The audio library, the user interface and the sound services stay
-    /// the caller's and must outlive the station; `meters` may be null.
-    Station(DspPort& dsp, Services& ui, TxSoundPort& sound, RxMeters* meters = nullptr);
+    /// the caller's and must outlive the station.
+    Station(DspPort& dsp, Services& ui, TxSoundPort& sound);
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
@@ -74,7 +75,8 @@ public:
         const std::function<void(SettingsRecord&)>& adjust = {});
 
     /// The exit sequence; runs once (the destructor runs it when it has not).
-    /// False when the settings could not be saved.
+    /// False when the settings could not be saved (the operator has been told
+    /// why).
     bool Exit();
 
     EngineContext& Context() { return ctx_; }
@@ -82,6 +84,8 @@ public:
     const EngineState& State() const { return *state_; }
     SettingsRecord& Settings() { return settings_; }
     PictureBuffers& Pictures() { return *pictures_; }
+    /// The tuning meter and level bar the receive loop feeds.
+    MeterModel& Meters() { return meters_; }
     ReceiveSession& Rx() { return rx_; }
     TxSession& Tx() { return tx_; }
     KvWindow Window() const { return window_; }
@@ -113,6 +117,7 @@ private:
     SettingsRecord settings_ {};
     std::unique_ptr<PictureBuffers> pictures_;
     EngineContext ctx_;
+    MeterModel meters_;
     KvWindow window_;
     ReceiveSession rx_;
     TxSession tx_;
