@@ -12,9 +12,10 @@
 #include "transmitter/line_builder.h"
 #include "transmitter/tests/tx_rig.h"
 
-#include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <string>
+#include <utility>
+#include <vector>
 
 namespace tolvex {
 namespace {
