@@ -141,6 +141,12 @@ void MainPage::ModesBoxClick()
     Q_EMIT ModeSelected();
 }
 
+void MainPage::SelectItem(uint16_t item)
+{
+    modesBox_->setCurrentRow(item);
+    ModesBoxClick();
+}
+
 void MainPage::SetOption(uint16_t bit, bool on)
 {
     SettingsRecord& settings = station_.Settings();

@@ -19,10 +19,13 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tolvex::shell {
 
@@ -185,6 +188,35 @@ private Q_SLOTS:
         if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
             shot.save(QString(shots) + "/main-window-received.png");
         }
+    }
+
+    void StartSoundLetsTheWindowRunAndStopCutsItOff()
+    {
+        SondraPort dsp;
+        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        const std::string wav = home_->File("start.wav");
+        std::vector<int16_t> tone(5 * 22050);
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1000.0 * double(i) / 22050));
+        }
+        QVERIFY(testing::WriteWav(wav, tone, 22050));
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QVERIFY(SelectMode(app.Stn().Context(), kBw8));
+        app.Stn().Settings().StartWavOn = 1;
+        app.Stn().Settings().StartWavPath.Assign(wav);
+
+        bool stopped = false;
+        QTimer::singleShot(300, &app, [&] {
+            stopped = app.Stn().State().Transmitting && app.Stn().Tx().SoundPlaying;
+            QTest::mouseClick(app.Form().Button("Button2"), Qt::LeftButton);
+        });
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(app.Form().Button("Button3"), Qt::LeftButton);
+        QVERIFY(stopped); // "ST&OP" ran while the five-second sound played
+        QVERIFY(t.elapsed() < 3000);
+        QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
     }
 
     void SecondStartHandsOver()
