@@ -198,13 +198,15 @@ private Q_SLOTS:
 
     void SecondStartHandsOver()
     {
-        SingleInstance first("Korvane test instance");
+        // A name of this process's own: tests run side by side.
+        const QString name = "Korvane test " + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(name);
         QVERIFY(first.Listen());
         QSignalSpy handed(&first, &SingleInstance::HandedOver);
-        SingleInstance second("Korvane test instance");
+        SingleInstance second(name);
         QVERIFY(second.HandOverToRunning());
         QVERIFY(handed.wait(2000));
-        SingleInstance lone("Korvane nobody listens");
+        SingleInstance lone(name + " nobody listens");
         QVERIFY(!lone.HandOverToRunning(200));
     }
 
