@@ -6,10 +6,12 @@
 // and the channel, the checks and their messages, the mixer check, the call
 // sign, browsing by a double click, and the meter style flip.
 #include "engine/sondra_port.h"
+#include "shell/setup/serial_ports.h"
 #include "shell/setup/setup_dialog.h"
 #include "shell/setup/setup_texts.h"
 #include "transmitter/tx_session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,7 @@ private Q_SLOTS:
     {
         SondraPort dsp;
         QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "fast") == 0);
+        qunsetenv("KORVANE_PTT_DEVICE"); // the port hints name the standard devices
     }
 
     void CreationNormalisesAndShowsTheRecordSilently()
@@ -427,13 +430,45 @@ private Q_SLOTS:
         QVERIFY(rig.Dlg->Radio("Analog")->isChecked());
     }
 
+    void SerialPortsThatExist()
+    {
+        QTemporaryDir dev;
+        QTemporaryDir sys;
+        for (const char* node : { "ttyS0", "ttyS1", "ttyS12", "ttyUSB10", "ttyUSB2", "ttyUSB0",
+                 "ttyACM1", "tty0", "ttySx", "ttyUSB" }) {
+            QFile f(dev.filePath(node));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // ttyS0 and ttyS12 have a UART; ttyS1 is a node without one.
+        for (const auto& [port, type] :
+            { std::pair { "ttyS0", "4" }, { "ttyS1", "0" }, { "ttyS12", "4" } }) {
+            QDir().mkpath(sys.filePath(port));
+            QFile f(sys.filePath(port) + "/type");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(type);
+        }
+        const std::string d = dev.path().toStdString();
+        const std::vector<std::string> expected = { d + "/ttyUSB0", d + "/ttyUSB2", d + "/ttyUSB10",
+            d + "/ttyACM1", d + "/ttyS0", d + "/ttyS12" };
+        QCOMPARE(ExistingSerialPorts(d, sys.path().toStdString()), expected);
+
+        // Each port choice says what it opens.
+        Rig rig;
+        QVERIFY(rig.Dlg->Radio("COM1")->toolTip().startsWith("Opens /dev/ttyS0 ("));
+        QVERIFY(rig.Dlg->Radio("COM4")->toolTip().startsWith("Opens /dev/ttyS3 ("));
+    }
+
     void OkCloses()
     {
         Rig rig;
         rig.Dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.Dlg.get()));
         QCOMPARE(QApplication::focusWidget(), rig.Dlg->findChild<QPushButton*>("OKBtn"));
+        // Typed and closed without leaving the edit: the value is taken.
+        rig.Dlg->Edit("Call")->setFocus();
+        QTest::keyClicks(rig.Dlg->Edit("Call"), "G4XYZ");
         rig.Dlg->findChild<QPushButton*>("OKBtn")->click();
+        QCOMPARE(rig.Settings().CallSign.View(), "G4XYZ");
         QVERIFY(!rig.Dlg->isVisible());
         QCOMPARE(rig.Dlg->result(), int(QDialog::Accepted));
     }
