@@ -8,9 +8,9 @@
 #include "settings/settings_record.h"
 #include "shell/external/external_programs.h"
 #include "shell/external/running_programs.h"
+#include "shell/tests/shell_test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,19 +58,6 @@ private:
     }
     QTemporaryDir dir_;
 };
-
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 /// A program that leaves a file "ran" in its own folder when it runs.
 QString MakeProgram(const QString& folder, const QString& name)
@@ -195,7 +182,7 @@ private Q_SLOTS:
         const std::string stored = Utf8ToWindows1252(program.toStdString());
         QCOMPARE(
             FindOrStartProgram(stored, ui, proc.Root().toStdString()), ProgramOutcome::Started);
-        QVERIFY(Spin([&] { return QFile::exists(folder + "/ran"); }));
+        QVERIFY(test_support::Spin([&] { return QFile::exists(folder + "/ran"); }));
         QVERIFY(!QFile::exists(QDir::current().filePath("gone")));
         QVERIFY(ui.Texts.empty());
     }
