@@ -3,6 +3,7 @@
 //
 // korvane: the station's engine on the command line.
 #include "commands.h"
+#include "picture_load.h"
 #include "version.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ constexpr const char* kUsage
 
 int main(int argc, char** argv)
 {
+    korvane::QuietQtMessages();
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
