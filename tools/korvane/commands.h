@@ -20,6 +20,16 @@ int RunEncode(int argc, char** argv);
 /// IN_AUDIO OUT_PICTURE`
 int RunDecode(int argc, char** argv);
 
+/// `korvane listen [--out DIR] [--device NAME] [--minutes N] [--rate HZ] [--classic] [-]`
+int RunListen(int argc, char** argv);
+
+/// `korvane send [--mode NAME] [--device NAME] [--ptt PORT [--ptt-line rts|dtr]]
+/// [--call CALLSIGN] PICTURE`
+int RunSend(int argc, char** argv);
+
+/// `korvane devices`: sound devices and serial ports.
+int RunDevices(int argc, char** argv);
+
 } // namespace korvane
 
 #endif

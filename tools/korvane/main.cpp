@@ -23,6 +23,12 @@ constexpr const char* kUsage
       "  decode [--mode NAME] [--start] [--rate 22050|44100] [--sync-lock] [--timing HZ]\n"
       "         IN_AUDIO OUT_PICTURE\n"
       "             receive a picture from a recording\n"
+      "  listen [--out DIR] [--device NAME] [--minutes N] [--rate HZ] [-]\n"
+      "             receive from the sound card (or standard input), a PNG per picture\n"
+      "  send [--mode NAME] [--device NAME] [--ptt PORT [--ptt-line rts|dtr]]\n"
+      "       [--call CALLSIGN] PICTURE\n"
+      "             send a picture through the sound card, keying PTT\n"
+      "  devices    list the sound devices and serial ports\n"
       "  --help     this text; COMMAND --help tells more about a command\n"
       "  --version  the version\n"
       "\n"
@@ -54,6 +60,15 @@ int main(int argc, char** argv)
     }
     if (command == "decode") {
         return korvane::RunDecode(argc - 2, argv + 2);
+    }
+    if (command == "listen") {
+        return korvane::RunListen(argc - 2, argv + 2);
+    }
+    if (command == "send") {
+        return korvane::RunSend(argc - 2, argv + 2);
+    }
+    if (command == "devices") {
+        return korvane::RunDevices(argc - 2, argv + 2);
     }
     std::fprintf(stderr, "error: unknown command \"%s\"\n\n%s", argv[1], kUsage);
     return 2;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sndfile.h>
 
@@ -35,8 +36,38 @@ constexpr int kPollMs = 100;
 constexpr int kLastPageMs = 20;
 /// How long a file capture may stay silent before it has ended [s].
 constexpr auto kStall = std::chrono::seconds(30);
-/// Samples in a capture page.
-constexpr uint32_t kPageSamples = SONDRA_PAGE_BYTES / 2;
+
+/// The tuning meter's feed, one estimate per pixel period, as the clock of
+/// the audio: at the time limit or a stop the picture in progress goes to the
+/// sink at once (a file capture at fast pace can hand over the rest of the
+/// file within one capture message), and nothing after it does.
+class AudioClock final : public RxMeters {
+public:
+    AudioClock(double limit, bool (*stop)(), const EngineState& state)
+        : limit_(limit)
+        , stop_(stop)
+        , state_(state)
+    { }
+    void MeterAddSample(uint16_t) override
+    {
+        seconds_ += state_.ModePixelTime;
+        if (!reached_ && ((limit_ > 0.0 && seconds_ >= limit_) || (stop_ != nullptr && stop_()))) {
+            reached_ = true;
+            if (OnLimit) {
+                OnLimit();
+            }
+        }
+    }
+    bool Reached() const { return reached_; }
+    std::function<void()> OnLimit;
+
+private:
+    double limit_;
+    bool (*stop_)();
+    const EngineState& state_;
+    double seconds_ = 0.0;
+    bool reached_ = false;
+};
 
 /// Headless services whose end-of-picture hand-off goes to the sink, and
 /// whose "process pending messages" runs the command line's message loop.
@@ -49,11 +80,19 @@ public:
     { }
     void EndOfPictureHandOff(const PictureHandOff& picture) override
     {
+        if (muted_) {
+            return;
+        }
         const bool large = picture.Picture == PictureId::Limage;
         sink_.PictureEnded(picture, large ? pictures_.Limage : pictures_.RXBox,
             large ? kLargePictureHeight : kSmallPictureHeight, true);
     }
-    void RxStartedHook() override { sink_.PictureStarted(state_.CurrentMode); }
+    void RxStartedHook() override
+    {
+        if (!muted_) {
+            sink_.PictureStarted(state_.CurrentMode);
+        }
+    }
     void ProcessPendingMessages() override
     {
         if (window_ != 0) {
@@ -67,6 +106,7 @@ public:
     void Beep() override { }
 
     KvWindow window_ = 0;
+    bool muted_ = false; ///< the run has ended: no more pictures
 
 private:
     ReceiveSink& sink_;
@@ -77,13 +117,11 @@ private:
 /// The capture window's handler: each full page drives the receive loop.
 struct Capture {
     ReceiveSession* Session = nullptr;
-    uint64_t Pages = 0;
 
     static int32_t Handle(void* context, const KvMessage* message)
     {
         if (message->message == KV_MM_WIM_DATA) {
             auto* capture = static_cast<Capture*>(context);
-            ++capture->Pages;
             capture->Session->SoundCallBack();
         }
         return 0;
@@ -173,7 +211,17 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
     ScrollBar1Change(ctx, setup.PcmTiming);
     SelectMode(ctx, setup.Mode.value_or(0));
 
-    ReceiveSession session(ctx, *pictures);
+    AudioClock clock(setup.MaxSeconds, setup.Stop, *state);
+    ReceiveSession session(ctx, *pictures, &clock);
+    // The picture in progress, as far as it got, when the run ends.
+    auto cutOff = [&] {
+        if (state->Receiving && !state->AvtHeaderActive && state->RxRow > 0) {
+            sink.PictureEnded(session.CurrentPicture(), session.RxPicture(),
+                state->RxRow + state->LineOffset, false);
+        }
+        ui.muted_ = true;
+    };
+    clock.OnLimit = cutOff;
     Capture capture { &session };
     WindowGuard window { kv_window_create(&Capture::Handle, &capture) };
     if (window.window == 0) {
@@ -191,9 +239,6 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
         session.StartRX();
     }
 
-    const uint64_t pageLimit = setup.MaxSeconds > 0.0
-        ? static_cast<uint64_t>(std::ceil(setup.MaxSeconds * setup.Rate / kPageSamples))
-        : 0;
     ReceiveEnd end = ReceiveEnd::InputEnded;
     auto lastMessage = std::chrono::steady_clock::now();
     for (;;) {
@@ -205,8 +250,8 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
             end = ReceiveEnd::Stopped;
             break;
         }
-        if (pageLimit != 0 && capture.Pages >= pageLimit) {
-            end = ReceiveEnd::TimeUp;
+        if (clock.Reached()) {
+            end = setup.Stop != nullptr && setup.Stop() ? ReceiveEnd::Stopped : ReceiveEnd::TimeUp;
             break;
         }
         if (kv_wait_message(window.window, kPollMs) != 0) {
@@ -232,10 +277,8 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
             return ReceiveEnd::Failed;
         }
     }
-    if (end != ReceiveEnd::SinkFailed && state->Receiving && !state->AvtHeaderActive
-        && state->RxRow > 0) {
-        const PictureHandOff picture = session.CurrentPicture();
-        sink.PictureEnded(picture, session.RxPicture(), state->RxRow + state->LineOffset, false);
+    if (end != ReceiveEnd::SinkFailed && !ui.muted_) {
+        cutOff();
     }
     session.StopReception();
     dsp.CLOSERX();
