@@ -2,8 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decode_options.h"
 
-#include "receive_run.h"
-#include "transmit_run.h"
+#include "command_options.h"
 
 #include <string_view>
 

@@ -7,6 +7,7 @@
 // the start and end sounds off, capture "silence" and pacing "fast". The
 // recording is written to a hidden working file and committed by the rule of
 // every output (output_file.h) only when it is whole.
+#include "command_options.h"
 #include "commands.h"
 #include "engine/mode_table.h"
 #include "output_file.h"
@@ -56,79 +57,6 @@ int Fail(const std::string& text)
 {
     std::fprintf(stderr, "error: %s\n", text.c_str());
     return 2;
-}
-
-struct Options {
-    std::string Mode = "SC1-S"; // the station's first mode
-    uint16_t Rate = 22050;
-    std::string Call;
-    double Timing = 0.0;
-    std::string In;
-    std::string Out;
-};
-
-/// Parses the arguments; an error text, or nothing when they are good.
-std::optional<std::string> Parse(int argc, char** argv, Options& o, bool& help)
-{
-    std::vector<std::string> positional;
-    bool optionsDone = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return std::nullopt;
-        }
-        std::string value;
-        const std::size_t eq = a.find('=');
-        if (eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a.resize(eq);
-        } else if (a == "--mode" || a == "--rate" || a == "--call" || a == "--timing") {
-            if (i + 1 >= argc) {
-                return a + " needs a value";
-            }
-            value = argv[++i];
-        }
-        if (a == "--mode") {
-            o.Mode = value;
-        } else if (a == "--rate") {
-            if (value == "22050") {
-                o.Rate = 22050;
-            } else if (value == "44100") {
-                o.Rate = 44100;
-            } else {
-                return "--rate takes 22050 or 44100, not \"" + value + "\"";
-            }
-        } else if (a == "--call") {
-            if (auto bad = CheckCallSign(value)) {
-                return bad;
-            }
-            o.Call = value;
-        } else if (a == "--timing") {
-            const std::optional<double> hz = ParseTxTiming(value);
-            if (!hz) {
-                return "--timing takes hertz in steps of 0.1 from -499.9 to 500, not \"" + value
-                    + "\"";
-            }
-            o.Timing = *hz;
-        } else {
-            return "unknown option " + a;
-        }
-    }
-    if (positional.size() != 2) {
-        return "encode needs IN_PICTURE and OUT_WAV";
-    }
-    o.In = positional[0];
-    o.Out = positional[1];
-    return std::nullopt;
 }
 
 uint32_t Le32(const uint8_t* p)
@@ -192,9 +120,9 @@ int RunEncode(int argc, char** argv)
 {
     using namespace tolvex;
     RemoveFilesOnSignals();
-    Options o;
+    EncodeOptions o;
     bool help = false;
-    if (const auto error = Parse(argc, argv, o, help)) {
+    if (const auto error = ParseEncodeOptions(argc, argv, o, help)) {
         std::fprintf(stderr, "error: %s (korvane encode --help tells more)\n", error->c_str());
         return 2;
     }

@@ -9,6 +9,7 @@
 // (2026-12-24_1630Z_PD120-L_K0ABC.png). Runs until interrupted (a picture in
 // progress is then kept as a partial file), until --minutes of audio have
 // passed, or until a file capture or standard input ends.
+#include "command_options.h"
 #include "commands.h"
 #include "decode_output.h"
 #include "engine/mode_table.h"
@@ -53,73 +54,6 @@ constexpr const char* kListenHelp
       "  --classic      the zero-crossing frequency estimator (\"Width Noise\" off)\n"
       "\n"
       "SONDRA_PACE=fast reads a file capture as fast as it can be decoded.\n";
-
-struct ListenOptions {
-    std::string Out = ".";
-    std::string Device;
-    double Minutes = 0.0;
-    uint32_t Rate = 22050;
-    bool Classic = false;
-    bool Stdin = false;
-    bool Help = false;
-};
-
-std::optional<std::string> Parse(int argc, char** argv, ListenOptions& o)
-{
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-") {
-            o.Stdin = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            o.Help = true;
-            return std::nullopt;
-        }
-        std::optional<std::string> value;
-        if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a.resize(eq);
-        }
-        const bool takesValue
-            = a == "--out" || a == "--device" || a == "--minutes" || a == "--rate";
-        if (takesValue && !value) {
-            if (i + 1 >= argc) {
-                return a + " needs a value";
-            }
-            value = argv[++i];
-        }
-        if (!takesValue && value) {
-            return a + " takes no value";
-        }
-        char* end = nullptr;
-        if (a == "--out") {
-            o.Out = *value;
-        } else if (a == "--device") {
-            o.Device = *value;
-        } else if (a == "--minutes") {
-            errno = 0;
-            o.Minutes = std::strtod(value->c_str(), &end);
-            if (value->empty() || *end != '\0' || errno != 0 || !std::isfinite(o.Minutes)
-                || o.Minutes <= 0.0) {
-                return "--minutes takes a number of minutes above 0, not \"" + *value + "\"";
-            }
-        } else if (a == "--rate") {
-            errno = 0;
-            const long rate = std::strtol(value->c_str(), &end, 10);
-            if (value->empty() || *end != '\0' || errno != 0 || !RateUsable(rate)) {
-                return "--rate takes a sample rate from 8000 to 384000 Hz, not \"" + *value + "\"";
-            }
-            o.Rate = static_cast<uint32_t>(rate);
-        } else if (a == "--classic") {
-            o.Classic = true;
-        } else {
-            return a.empty() || a[0] != '-' ? "listen takes no file (\"-\" reads standard input)"
-                                            : "unknown option " + a;
-        }
-    }
-    return std::nullopt;
-}
 
 /// Raw PCM of standard input, wrapped as a WAV file in the temporary folder
 /// for the file capture; false with `error` set.
@@ -269,7 +203,7 @@ int RunListen(int argc, char** argv)
 {
     StopOnSignals();
     ListenOptions o;
-    if (const auto error = Parse(argc, argv, o)) {
+    if (const auto error = ParseListenOptions(argc, argv, o)) {
         std::fprintf(stderr, "error: %s (korvane listen --help tells more)\n", error->c_str());
         return 2;
     }

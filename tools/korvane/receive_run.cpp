@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receive_run.h"
 
+#include "command_options.h"
 #include "engine/dsp_controls.h"
 #include "engine/engine_context.h"
 #include "engine/headless_services.h"
@@ -140,26 +141,6 @@ struct WindowGuard {
 };
 
 } // namespace
-
-std::optional<uint16_t> TimingPosition(const char* text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const double hz = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(hz)) {
-        return std::nullopt;
-    }
-    const double position = 15000.0 + std::round(hz * 10.0);
-    if (position < 0.0 || position > 30000.0) {
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(position);
-}
-
-bool RateUsable(double rate)
-{
-    return rate >= 8000.0 && rate <= 384000.0;
-}
 
 bool RecordingRateUsable(const std::string& path, std::string& error)
 {

@@ -60,16 +60,10 @@ enum class ReceiveEnd {
 /// Runs the receiver until the input ends, a stop, the time or a failure.
 ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink);
 
-/// The timing trim [Hz] as the slider position (0.1 Hz steps, 15000 neutral,
-/// 0..30000); none for text that is no number in -1500..1500.
-std::optional<uint16_t> TimingPosition(const char* text);
-
 /// Checks the sample rate of an audio file from its header; false with
 /// `error` set for a rate outside 8000..384000 Hz. A file that is no audio
 /// passes (the capture says so itself).
 bool RecordingRateUsable(const std::string& path, std::string& error);
-/// The same check for a rate given [Hz].
-bool RateUsable(double rate);
 
 } // namespace korvane
 

@@ -6,6 +6,7 @@
 // pace of the air, with PTT on a serial line keyed as the station's "&TX "
 // keys it, returning when the tail has played. An interrupt aborts the
 // transmission and releases PTT.
+#include "command_options.h"
 #include "commands.h"
 #include "engine/mode_table.h"
 #include "image/file_names.h"
@@ -46,92 +47,6 @@ constexpr const char* kSendHelp
       "The picture is fitted as `korvane encode` fits it. SONDRA_PACE=fast plays a\n"
       "file playback as fast as it can be written.\n";
 
-struct SendOptions {
-    std::string Mode = "SC1-S";
-    std::string Device;
-    std::string Ptt;
-    uint8_t PttLine = tolvex::kPttLineRts;
-    std::string Call;
-    std::string Picture;
-    bool Help = false;
-};
-
-std::optional<std::string> Parse(int argc, char** argv, SendOptions& o)
-{
-    std::vector<std::string> positional;
-    bool pttLineGiven = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.empty() || a[0] != '-') {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            o.Help = true;
-            return std::nullopt;
-        }
-        std::optional<std::string> value;
-        if (const std::size_t eq = a.find('='); eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a.resize(eq);
-        }
-        const bool takesValue = a == "--mode" || a == "--device" || a == "--ptt"
-            || a == "--ptt-line" || a == "--call";
-        if (!takesValue) {
-            return "unknown option " + a;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                return a + " needs a value";
-            }
-            value = argv[++i];
-        }
-        if (a == "--mode") {
-            o.Mode = *value;
-        } else if (a == "--device") {
-            o.Device = *value;
-        } else if (a == "--ptt") {
-            o.Ptt = *value;
-        } else if (a == "--ptt-line") {
-            if (*value != "rts" && *value != "dtr") {
-                return "--ptt-line takes rts or dtr, not \"" + *value + "\"";
-            }
-            o.PttLine = *value == "dtr" ? tolvex::kPttLineDtr : tolvex::kPttLineRts;
-            pttLineGiven = true;
-        } else {
-            if (auto bad = CheckCallSign(*value)) {
-                return bad;
-            }
-            o.Call = *value;
-        }
-    }
-    if (pttLineGiven && o.Ptt.empty()) {
-        return std::string("--ptt-line needs --ptt");
-    }
-    if (positional.size() != 1) {
-        return std::string("send needs one PICTURE");
-    }
-    o.Picture = positional[0];
-    return std::nullopt;
-}
-
-/// The port base of --ptt: COM1..COM4, or a device path (which every base
-/// then opens, through KORVANE_PTT_DEVICE). None for anything else.
-std::optional<uint16_t> PttBase(const std::string& port)
-{
-    static constexpr uint16_t kBases[] = { 1016, 760, 1000, 744 };
-    for (int i = 0; i < 4; ++i) {
-        if (tolvex::SameIgnoringCase(port, "COM" + std::to_string(i + 1))) {
-            return kBases[i];
-        }
-    }
-    if (!port.empty() && port[0] == '/') {
-        ::setenv("KORVANE_PTT_DEVICE", port.c_str(), 1);
-        return kBases[0];
-    }
-    return std::nullopt;
-}
-
 std::string FromEnvironment(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
@@ -151,7 +66,7 @@ int RunSend(int argc, char** argv)
     using namespace tolvex;
     StopOnSignals();
     SendOptions o;
-    if (const auto error = Parse(argc, argv, o)) {
+    if (const auto error = ParseSendOptions(argc, argv, o)) {
         std::fprintf(stderr, "error: %s (korvane send --help tells more)\n", error->c_str());
         return 2;
     }
@@ -166,9 +81,13 @@ int RunSend(int argc, char** argv)
     const ModeInfo& mode = ModeTable[*row];
     uint16_t base = 0;
     if (!o.Ptt.empty()) {
-        const std::optional<uint16_t> found = PttBase(o.Ptt);
+        std::string path;
+        const std::optional<uint16_t> found = PttBase(o.Ptt, path);
         if (!found) {
             return Fail("--ptt takes COM1 to COM4 or a device path, not \"" + o.Ptt + "\"");
+        }
+        if (!path.empty()) {
+            ::setenv("KORVANE_PTT_DEVICE", path.c_str(), 1);
         }
         base = *found;
         // The lines are read first, so a port that cannot key is found before

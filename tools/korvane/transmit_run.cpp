@@ -61,58 +61,6 @@ private:
 
 } // namespace
 
-std::optional<uint16_t> FindSelectableMode(std::string_view name)
-{
-    for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
-        const tolvex::ModeInfo& m = tolvex::ModeTable[row];
-        if (m.Selectable() && tolvex::SameIgnoringCase(m.Name, name)) {
-            return row;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string TransmittableModeNames()
-{
-    std::string names;
-    for (const uint16_t row : tolvex::TransmittableModes()) {
-        names += names.empty() ? "" : ", ";
-        names += tolvex::ModeTable[row].Name;
-    }
-    return names;
-}
-
-std::optional<std::string> CheckCallSign(const std::string& call)
-{
-    if (call.size() > 10) {
-        return "--call takes up to 10 characters, not " + std::to_string(call.size());
-    }
-    for (const char c : call) {
-        if (c < 0x20 || c > 0x7E) {
-            return std::string("--call takes printable ASCII characters only");
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<double> ParseTxTiming(const std::string& text)
-{
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double hz = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end == nullptr || *end != '\0' || !std::isfinite(hz)) {
-        return std::nullopt;
-    }
-    const double tenths = std::round(hz * 10.0);
-    if (std::fabs(hz * 10.0 - tenths) > 1e-6 || tenths < -4999.0 || tenths > 5000.0) {
-        return std::nullopt;
-    }
-    return tenths / 10.0;
-}
-
 TransmitEnd RunTransmission(
     const TransmitSetup& setup, tolvex::PictureBuffers& pictures, std::string& error)
 {

@@ -44,16 +44,6 @@ enum class TransmitEnd {
 TransmitEnd RunTransmission(
     const TransmitSetup& setup, tolvex::PictureBuffers& pictures, std::string& error);
 
-/// The row of a mode name (any case) that can be selected; none otherwise.
-std::optional<uint16_t> FindSelectableMode(std::string_view name);
-/// The names of the modes that can be sent, comma-separated.
-std::string TransmittableModeNames();
-/// Parses a call sign for the digital ID (up to 10 printable ASCII
-/// characters); an error text, or none when it is good.
-std::optional<std::string> CheckCallSign(const std::string& call);
-/// Parses --timing (hertz in 0.1 steps, -499.9 .. 500).
-std::optional<double> ParseTxTiming(const std::string& text);
-
 } // namespace korvane
 
 #endif

@@ -5,6 +5,7 @@
 // process, over the serial layer's test interface: keyed on the chosen line
 // for the transmission and released at its end, and released when the run
 // is aborted.
+#include "../command_options.h"
 #include "../transmit_run.h"
 #include "korvane/serial.h"
 #include "run_command.h"
