@@ -17,7 +17,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <future>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -380,6 +382,37 @@ TEST_F(EncodeCli, TimingOffsetsTheTransmitClock)
     }
 }
 
+/// What a reader of the named pipe gets, until the writer closes it; gives
+/// up after 20 s (a program that never opens the pipe).
+std::string ReadPipe(const std::string& path)
+{
+    std::string got;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    bool seen = false;
+    for (int waits = 0; fd >= 0 && waits < 200;) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 100) <= 0) {
+            ++waits;
+            continue;
+        }
+        char block[65536];
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n > 0) {
+            got.append(block, static_cast<std::size_t>(n));
+            seen = true;
+        } else if (seen && n == 0) {
+            break; // the writer has closed it
+        } else {
+            ++waits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return got;
+}
+
 /// The output rule of every command and format: through a symbolic link to its
 /// target, streamed into a pipe, never over the input, names up to 255 bytes.
 TEST_F(EncodeCli, OneOutputRuleForEveryFormat)
@@ -420,7 +453,7 @@ TEST_F(EncodeCli, OneOutputRuleForEveryFormat)
         // A pipe: streamed into it, as a reader sees it.
         const std::string fifo = dir_ / ("fifo" + f.ext);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        auto reader = std::async(std::launch::async, [&] { return ReadFile(fifo); });
+        auto reader = std::async(std::launch::async, [&] { return ReadPipe(fifo); });
         EXPECT_EQ(run(fifo).Status, 0);
         EXPECT_TRUE(reader.get() == content);
 
