@@ -139,7 +139,8 @@ void Completed(KvWaveDevice*, uint32_t event, void* instance, KvWaveHeader* head
 
 } // namespace
 
-bool FilteredRecording::Make(const std::string& input, uint16_t rate, std::string& error)
+bool FilteredRecording::Make(
+    const std::string& input, const std::string& shown, uint16_t rate, std::string& error)
 {
     const std::string folder = TemporaryFolder();
     std::string pattern = folder + "/korvane-decode-XXXXXX";
@@ -157,7 +158,7 @@ bool FilteredRecording::Make(const std::string& input, uint16_t rate, std::strin
         return false;
     }
     if (kv_wave_select(("file:" + input).c_str(), nullptr, "fast") != 0) {
-        error = "\"" + input + "\" cannot be used as a recording";
+        error = "\"" + shown + "\" cannot be used as a recording";
         return false;
     }
     KvWindow window = kv_window_create(nullptr, nullptr);
@@ -175,7 +176,7 @@ bool FilteredRecording::Make(const std::string& input, uint16_t rate, std::strin
         if (const auto stop = reason.find('.'); stop != std::string::npos) {
             reason.resize(stop + 1); // its first sentence
         }
-        error = "\"" + input + "\" is not audio that can be read: " + reason;
+        error = "\"" + shown + "\" is not audio that can be read: " + reason;
         kv_window_destroy(window);
         return false;
     }
@@ -223,7 +224,7 @@ bool FilteredRecording::Make(const std::string& input, uint16_t rate, std::strin
     while (ok && kv_wave_in_ended() == 0) {
         if (kv_wait_message(window, 100) == 0) {
             if (std::chrono::steady_clock::now() - last > kStall) {
-                error = "the capture of \"" + input + "\" stopped delivering";
+                error = "the capture of \"" + shown + "\" stopped delivering";
                 ok = false;
             }
             continue;

@@ -19,8 +19,10 @@ namespace korvane {
 
 class FilteredRecording {
 public:
-    /// Makes the working copy of `input` at `rate` [Hz]; false with a message.
-    bool Make(const std::string& input, uint16_t rate, std::string& error);
+    /// Makes the working copy of `input` at `rate` [Hz]; false with a message
+    /// that names the recording `shown`.
+    bool Make(
+        const std::string& input, const std::string& shown, uint16_t rate, std::string& error);
     const std::string& Path() const { return path_.Path(); }
 
 private:

@@ -117,16 +117,15 @@ int RunDecode(int argc, char** argv)
         return 2;
     }
     const std::string shownName = fromStdin ? std::string("standard input") : input;
-    if (!RecordingRateUsable(input, error)) {
-        std::fprintf(stderr, "error: %s\n",
-            fromStdin ? error.replace(1, input.size(), shownName).c_str() : error.c_str());
+    if (!RecordingRateUsable(input, shownName, error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }
 
     // The band-passed working copy; without it SONDRA would capture
     // "file:" + input itself.
     FilteredRecording recording;
-    if (!recording.Make(input, options.Rate, error)) {
+    if (!recording.Make(input, shownName, options.Rate, error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }

@@ -142,7 +142,7 @@ struct WindowGuard {
 
 } // namespace
 
-bool RecordingRateUsable(const std::string& path, std::string& error)
+bool RecordingRateUsable(const std::string& path, const std::string& shown, std::string& error)
 {
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -151,7 +151,7 @@ bool RecordingRateUsable(const std::string& path, std::string& error)
     }
     sf_close(file);
     if (!RateUsable(info.samplerate)) {
-        error = "\"" + path + "\" says it was recorded at " + std::to_string(info.samplerate)
+        error = "\"" + shown + "\" says it was recorded at " + std::to_string(info.samplerate)
             + " Hz; recordings from 8000 to 384000 Hz can be read";
         return false;
     }

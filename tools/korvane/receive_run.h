@@ -61,9 +61,9 @@ enum class ReceiveEnd {
 ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink);
 
 /// Checks the sample rate of an audio file from its header; false with
-/// `error` set for a rate outside 8000..384000 Hz. A file that is no audio
-/// passes (the capture says so itself).
-bool RecordingRateUsable(const std::string& path, std::string& error);
+/// `error` set (naming the file `shown`) for a rate outside 8000..384000 Hz. A file that is no
+/// audio passes (the capture says so itself).
+bool RecordingRateUsable(const std::string& path, const std::string& shown, std::string& error);
 
 } // namespace korvane
 

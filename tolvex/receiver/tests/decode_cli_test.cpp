@@ -169,7 +169,7 @@ TEST(DecodeCli, HelpOptionsWithValuesAndStandardInput)
     std::ofstream(dir.File("text")) << "no audio here\n";
     r = Korvane({ "decode", "-", dir.File("b.png") }, dir.File("text"));
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Err.find("not audio"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("\"standard input\" is not audio"), std::string::npos) << r.Err;
     // A temporary folder where nothing can be made (even by root) says so.
     r = Korvane({ "decode", dir.File("bw8.wav"), dir.File("c.png") }, {}, { "TMPDIR=/proc" });
     EXPECT_EQ(r.Status, 2);
