@@ -220,7 +220,11 @@ TEST_F(LiveCli, SendRefusesALineThatCannotKeyAndAbortsOnAnInterrupt)
 
 TEST(KorvaneDevices, ListsSoundDevicesAndSerialPorts)
 {
-    const CommandResult r = RunCommand(kExe, { "devices" });
+    // The sound library's plugins (ALSA's, which PortAudio loads and unloads)
+    // keep some memory past their unloading; that is not ours to find.
+    CommandOptions options;
+    options.Environment = { "ASAN_OPTIONS=detect_leaks=0" };
+    const CommandResult r = RunCommand(kExe, { "devices" }, options);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("capture"), std::string::npos);
     EXPECT_NE(r.Out.find("playback"), std::string::npos);
