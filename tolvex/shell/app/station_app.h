@@ -11,9 +11,12 @@
 #include "engine/sondra_port.h"
 #include "shell/common/message_pump.h"
 #include "shell/common/qt_services.h"
+#include "shell/common/qt_sound.h"
+#include "shell/large_screen/tform2.h"
 #include "shell/main_window/tform1.h"
+#include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
 #include "station/station.h"
-#include "transmitter/tx_sound.h"
 
 #include <QObject>
 #include <memory>
@@ -38,16 +41,22 @@ public:
     Station& Stn() { return *station_; }
     QtServices& Services() { return services_; }
     TForm1& Form() { return *form_; }
+    TForm2& Large() { return *large_; }
+    TPreview& Preview() { return *preview_; }
+    TBtnBottomDlg& Setup() { return *setup_; }
 
 private:
     void FirstActivation();
 
     SondraPort dsp_;
     QtServices services_;
-    PlatformSoundPort sound_;
+    QtSoundPort sound_;
     std::unique_ptr<Station> station_;
     std::unique_ptr<MessagePump> pump_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TBtnBottomDlg> setup_;
+    std::unique_ptr<TForm2> large_;
+    std::unique_ptr<TPreview> preview_;
     bool firstActivation_ = true;
 };
 

@@ -23,6 +23,8 @@ class MainPage final : public QWidget {
 public:
     MainPage(Station& station, QWidget* parent);
     void UpdateFromStation();
+    /// Selects item (row + 1) and runs the mode list's double click on it.
+    void SelectItem(uint16_t item);
 
     QListWidget* ModesBox() const { return modesBox_; }
     QCheckBox* SyncLockBox() const { return syncLock_; }

@@ -3,11 +3,16 @@
 #include "shell/main_window/tform1.h"
 
 #include "engine/mode_table.h"
+#include "shell/common/qt_text.h"
+#include "shell/external/external_programs.h"
+#include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
 #include "shell/main_window/meters.h"
 #include "shell/main_window/picture_area.h"
 #include "shell/main_window/status_box.h"
+#include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,16 +30,6 @@ constexpr int kWidth = 639;
 constexpr int kHeight = 463;
 constexpr int kMaxWidth = 639; // a width of 640 or more snaps back
 constexpr int kMaxHeight = 460;
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-uint16_t Word(int v)
-{
-    return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-}
 
 } // namespace
 
@@ -77,7 +72,6 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     callBox_ = new QLineEdit(area);
     callBox_->setObjectName("CallBox");
     callBox_->setReadOnly(true);
-    callBox_->setMaxLength(10);
     callBox_->setToolTip("Displays Digital Calls ");
     callBox_->setGeometry(392, 344, 81, 20);
     auto* modeLabel = new QLabel("Mode", area);
@@ -163,6 +157,8 @@ void TForm1::BuildButtons(QWidget* area)
     on("ReplyButton", [this] { station_.Rx().ReplyButtonClick(); });
     on("Button3", [this] { station_.Tx().Button3Click(); });
     on("repeaterTone", [this] { station_.Tx().repeaterToneClick(); });
+    on("Button4", [this] { Button4Click(); });
+    on("PREVIEWBUT", [this] { PREVIEWBUTClick(); });
 }
 
 QPushButton* TForm1::Button(const char* objectName) const
@@ -170,10 +166,35 @@ QPushButton* TForm1::Button(const char* objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
+void TForm1::BuildProgramMenus()
+{
+    const auto start = [this](auto field) {
+        return
+            [this, field] { FindOrStartProgram((station_.Settings().*field).View(), services_); };
+    };
+    menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
+    menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("& Setup", this, [this] {
+        if (setup_ != nullptr) {
+            setup_->ShowModal();
+        }
+    });
+    const auto mixer = start(&SettingsRecord::MixerProgram);
+    dspPage_->MixerHook = mixer;
+    levelBox_->OnClick = mixer;
+}
+
+void TForm1::AttachSetup(TBtnBottomDlg* setup)
+{
+    setup_ = setup;
+    meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
 void TForm1::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&FILE");
     file->addAction("&Exit", this, [this] { ExitClick(); });
+    BuildProgramMenus();
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));
@@ -188,9 +209,24 @@ void TForm1::ConnectServices()
         if (picture == shown) {
             picture_->RepaintRows(first, last);
         }
+        if (picture == static_cast<int>(PictureId::Limage) && large_ != nullptr) {
+            large_->RepaintRows(first, last);
+        }
+        if (picture == static_cast<int>(PictureId::RXBox) && preview_ != nullptr
+            && preview_->isVisible()) {
+            preview_->PreviewDrawRows(first, last);
+        }
     });
     connect(&services_, &QtServices::ControlsNeedUpdate, this, [this] { UpdateFromStation(); });
-    connect(&services_, &QtServices::StatusNeedsRefresh, this, [this] { status_->Refresh(); });
+    connect(&services_, &QtServices::StatusNeedsRefresh, this, [this] {
+        if (preview_ != nullptr && preview_->isVisible()) {
+            preview_->RefreshLamps();
+        }
+        status_->Refresh();
+        if (large_ != nullptr) {
+            large_->RefreshLamps();
+        }
+    });
     connect(&services_, &QtServices::ReceptionStarted, this, [this] { RxStartedHook(); });
     station_.Tx().Hooks.ShowPicture = [this](PictureId picture) {
         if (picture == PictureId::TXBox) {
@@ -223,7 +259,15 @@ void TForm1::UpdateFromStation()
     const EngineState& s = station_.State();
     mainPage_->UpdateFromStation();
     dspPage_->UpdateFromStation();
-    modeBox_->setText(Text(s.Panel.ModeBoxText));
+    const QString mode = Text(s.Panel.ModeBoxText);
+    if (modeBox_->text() != mode) {
+        modeBox_->setText(mode);
+        // `ModeBoxChange`: the other windows' mode boxes follow.
+        if (large_ != nullptr && large_->LargeScreenReady()) {
+            large_->SetModeText(mode);
+            preview_->SetModeText(mode);
+        }
+    }
     callBox_->setText(Text(s.Panel.CallBoxText));
 }
 
@@ -235,10 +279,51 @@ void TForm1::RxStartedHook()
         imageTabSet_->setCurrentIndex(0);
         update();
         break;
-    case RxViewAction::ShowLargeScreen: // the Large Screen window comes with its own step
+    case RxViewAction::ShowLargeScreen:
+        if (large_ != nullptr && !large_->isMinimized()) {
+            Button4Click();
+        }
+        break;
     case RxViewAction::None:
         break;
     }
+}
+
+void TForm1::AttachWindows(TForm2* large, TPreview* preview)
+{
+    large_ = large;
+    preview_ = preview;
+}
+
+void TForm1::SelectModeItem(uint16_t item)
+{
+    mainPage_->SelectItem(item);
+}
+
+void TForm1::Button4Click()
+{
+    if (large_ != nullptr) {
+        large_->BringForward();
+    }
+}
+
+void TForm1::PREVIEWBUTClick()
+{
+    if (preview_ == nullptr) {
+        return;
+    }
+    preview_->Open();
+    hide();
+    if (large_ != nullptr) {
+        large_->hide();
+    }
+}
+
+void TForm1::BringForward()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm1::MainCommand(uint8_t code)
@@ -255,6 +340,11 @@ void TForm1::MainCommand(uint8_t code)
         break;
     case 5:
         Button("Button3")->click();
+        break;
+    case 100:
+        if (large_ != nullptr) {
+            large_->SetModeText(modeBox_->text());
+        }
         break;
     default:
         break;
@@ -275,6 +365,13 @@ void TForm1::ExitClick()
     settings.MainTop = Word(g.top());
     settings.MainWidth = Word(g.width());
     settings.MainHeight = Word(g.height());
+    if (large_ != nullptr) {
+        const QRect l = large_->geometry();
+        settings.LargeLeft = Word(l.left());
+        settings.LargeTop = Word(l.top());
+        settings.LargeWidth = Word(l.width());
+        settings.LargeHeight = Word(l.height());
+    }
     exiting_ = true;
     station_.Exit(); // a save that fails has said why
     Q_EMIT ExitRequested();

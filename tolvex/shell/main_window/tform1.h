@@ -32,6 +32,9 @@ class DspPage;
 class LevelBox;
 class MainPage;
 class TuningMeter;
+class TBtnBottomDlg;
+class TForm2;
+class TPreview;
 class PictureArea;
 class StatusBox;
 
@@ -48,8 +51,20 @@ public:
     void FormCreate();
     /// Every control shows the engine's state again.
     void UpdateFromStation();
+    /// The Large Screen and the Preview, created after the main window.
+    void AttachWindows(TForm2* large, TPreview* preview);
+    /// The setup dialog ("& Setup", and the meter style it keeps).
+    void AttachSetup(TBtnBottomDlg* setup);
     /// `MainCommand`: the command entry of the Large Screen window.
     void MainCommand(uint8_t code);
+    /// The mode list's selection of `item` (row + 1), as a double click on it.
+    void SelectModeItem(uint16_t item);
+    /// "&Large Screen".
+    void Button4Click();
+    /// "PREVIEW".
+    void PREVIEWBUTClick();
+    /// Shown and made the active window (from the other windows).
+    void BringForward();
     /// "&Exit": asks, stores the window's place and the page, saves, ends.
     void ExitClick();
 
@@ -76,6 +91,8 @@ protected:
 
 private:
     void BuildMenu();
+    /// "&XPAINT", "&USER PROG" and "& Setup"; "Mixer" and the level box too.
+    void BuildProgramMenus();
     void BuildButtons(QWidget* area);
     void ConnectServices();
     void RxStartedHook();
@@ -94,6 +111,9 @@ private:
     QLineEdit* xyDisplay_ = nullptr;
     QLineEdit* callBox_ = nullptr;
     QLineEdit* modeBox_ = nullptr;
+    TForm2* large_ = nullptr;
+    TPreview* preview_ = nullptr;
+    TBtnBottomDlg* setup_ = nullptr;
     bool exiting_ = false;
 };
 

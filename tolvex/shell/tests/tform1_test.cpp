@@ -15,44 +15,29 @@
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
 #include "shell/main_window/status_box.h"
+#include "shell/tests/shell_test_support.h"
 
-#include <QElapsedTimer>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tolvex::shell {
 
 namespace {
 
+using test_support::ReceiveFrom;
+using test_support::ShowAndActivate;
+using test_support::Spin;
+
 constexpr uint16_t kBw8 = 21; // "BW8-S": a short picture
 constexpr uint16_t kFax120 = 35; // receive only
-
-/// Runs Qt's events until `done` holds or ten seconds pass.
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-/// Shows the window and waits for its first activation (the standby it ends
-/// with would stop a transmission started before it).
-bool ShowAndActivate(StationApp& app)
-{
-    app.Services().AnswerWithoutShowing = true;
-    app.Show();
-    return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
-}
 
 } // namespace
 
@@ -164,13 +149,9 @@ private Q_SLOTS:
         }
         QVERIFY(testing::ReadWav(recording).size() > 8 * 11025);
 
-        // At fast pace the recording would be through before the window is
-        // up: the capture switches to it once it is, as "22k" reopens it.
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast") == 0);
-        QTest::mouseClick(app.Form().Dsp()->Sample22k(), Qt::LeftButton);
+        ReceiveFrom(app, recording);
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
         QSignalSpy rows(&app.Services(), &QtServices::RowsChanged);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
@@ -187,15 +168,67 @@ private Q_SLOTS:
         }
     }
 
+    void ProgramMenusAskForTheirPath()
+    {
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QStringList menus;
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            menus << a->text();
+        }
+        QVERIFY(menus.contains("&XPAINT") && menus.contains("&USER PROG")
+            && menus.contains("& Setup") && menus.contains("About"));
+        QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            if (a->text() == "&XPAINT") {
+                a->trigger();
+            }
+        }
+        QTest::mouseClick(app.Form().Dsp()->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown[0][1].toString(), QString("Set Up Does not have the Path&&program Name"));
+    }
+
+    void StartSoundLetsTheWindowRunAndStopCutsItOff()
+    {
+        SondraPort dsp;
+        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        const std::string wav = home_->File("start.wav");
+        std::vector<int16_t> tone(5 * 22050);
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1000.0 * double(i) / 22050));
+        }
+        QVERIFY(testing::WriteWav(wav, tone, 22050));
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QVERIFY(SelectMode(app.Stn().Context(), kBw8));
+        app.Stn().Settings().StartWavOn = 1;
+        app.Stn().Settings().StartWavPath.Assign(wav);
+
+        bool stopped = false;
+        QTimer::singleShot(300, &app, [&] {
+            stopped = app.Stn().State().Transmitting && app.Stn().Tx().SoundPlaying;
+            QTest::mouseClick(app.Form().Button("Button2"), Qt::LeftButton);
+        });
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(app.Form().Button("Button3"), Qt::LeftButton);
+        QVERIFY(stopped); // "ST&OP" ran while the five-second sound played
+        QVERIFY(t.elapsed() < 3000);
+        QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
+    }
+
     void SecondStartHandsOver()
     {
-        SingleInstance first("Korvane test instance");
+        // A name of this process's own: tests run side by side.
+        const QString name = "Korvane test " + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(name);
         QVERIFY(first.Listen());
         QSignalSpy handed(&first, &SingleInstance::HandedOver);
-        SingleInstance second("Korvane test instance");
+        SingleInstance second(name);
         QVERIFY(second.HandOverToRunning());
         QVERIFY(handed.wait(2000));
-        SingleInstance lone("Korvane nobody listens");
+        SingleInstance lone(name + " nobody listens");
         QVERIFY(!lone.HandOverToRunning(200));
     }
 
