@@ -4,16 +4,14 @@
 
 #include "command_options.h"
 #include "engine/dsp_controls.h"
-#include "engine/engine_context.h"
 #include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
-#include "engine/settings_normalise.h"
 #include "engine/sondra_port.h"
 #include "korvane/messages.h"
 #include "receiver/receive_session.h"
 #include "settings/settings_file.h"
-#include "sondra.h"
+#include "station/station.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <sndfile.h>
 
 namespace korvane {
@@ -44,14 +41,13 @@ constexpr auto kStall = std::chrono::seconds(30);
 /// file within one capture message), and nothing after it does.
 class AudioClock final : public RxMeters {
 public:
-    AudioClock(double limit, bool (*stop)(), const EngineState& state)
+    AudioClock(double limit, bool (*stop)())
         : limit_(limit)
         , stop_(stop)
-        , state_(state)
     { }
     void MeterAddSample(uint16_t) override
     {
-        seconds_ += state_.ModePixelTime;
+        seconds_ += state_->ModePixelTime;
         if (!reached_ && ((limit_ > 0.0 && seconds_ >= limit_) || (stop_ != nullptr && stop_()))) {
             reached_ = true;
             if (OnLimit) {
@@ -61,11 +57,12 @@ public:
     }
     bool Reached() const { return reached_; }
     std::function<void()> OnLimit;
+    /// The station's state, for the pixel period in force.
+    const EngineState* state_ = nullptr;
 
 private:
     double limit_;
     bool (*stop_)();
-    const EngineState& state_;
     double seconds_ = 0.0;
     bool reached_ = false;
 };
@@ -74,10 +71,8 @@ private:
 /// whose "process pending messages" runs the command line's message loop.
 class ReceiveServices final : public HeadlessServices {
 public:
-    ReceiveServices(ReceiveSink& sink, const PictureBuffers& pictures, const EngineState& state)
+    explicit ReceiveServices(ReceiveSink& sink)
         : sink_(sink)
-        , pictures_(pictures)
-        , state_(state)
     { }
     void EndOfPictureHandOff(const PictureHandOff& picture) override
     {
@@ -85,19 +80,20 @@ public:
             return;
         }
         const bool large = picture.Picture == PictureId::Limage;
-        sink_.PictureEnded(picture, large ? pictures_.Limage : pictures_.RXBox,
+        sink_.PictureEnded(picture,
+            large ? station_->Pictures().Limage : station_->Pictures().RXBox,
             large ? kLargePictureHeight : kSmallPictureHeight, true);
     }
     void RxStartedHook() override
     {
         if (!muted_) {
-            sink_.PictureStarted(state_.CurrentMode);
+            sink_.PictureStarted(station_->State().CurrentMode);
         }
     }
     void ProcessPendingMessages() override
     {
-        if (window_ != 0) {
-            kv_process_messages(window_);
+        if (station_ != nullptr) {
+            station_->ProcessMessages();
         }
     }
     // Nothing is shown: keep no record of repaints or refreshes.
@@ -106,38 +102,11 @@ public:
     void StatusHook() override { }
     void Beep() override { }
 
-    KvWindow window_ = 0;
+    Station* station_ = nullptr;
     bool muted_ = false; ///< the run has ended: no more pictures
 
 private:
     ReceiveSink& sink_;
-    const PictureBuffers& pictures_;
-    const EngineState& state_;
-};
-
-/// The capture window's handler: each full page drives the receive loop.
-struct Capture {
-    ReceiveSession* Session = nullptr;
-
-    static int32_t Handle(void* context, const KvMessage* message)
-    {
-        if (message->message == KV_MM_WIM_DATA) {
-            auto* capture = static_cast<Capture*>(context);
-            capture->Session->SoundCallBack();
-        }
-        return 0;
-    }
-};
-
-/// Closes the window when the run ends.
-struct WindowGuard {
-    KvWindow window = 0;
-    ~WindowGuard()
-    {
-        if (window != 0) {
-            kv_window_destroy(window);
-        }
-    }
 };
 
 } // namespace
@@ -166,34 +135,34 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
         return ReceiveEnd::Failed;
     }
 
-    auto state = std::make_unique<EngineState>();
-    SettingsRecord settings {};
-    ApplyFirstStartDefaults(settings);
-    NormaliseSettings(settings, ProgramFolder());
-    settings.OptionFlags |= kOptionAutoStart;
-    settings.DspFlags
-        = setup.Classic ? settings.DspFlags & ~kDspWidthNoise : settings.DspFlags | kDspWidthNoise;
-    settings.SampleRateChoice = setup.Rate;
-    settings.PcmTiming = setup.PcmTiming;
-    TimingSlotFor(settings, setup.Rate) = setup.PcmTiming;
-
-    auto pictures = std::make_unique<PictureBuffers>();
-    ReceiveServices ui(sink, *pictures, *state);
-    EngineContext ctx { *state, settings, dsp, ui };
-    EngineStartUp(ctx);
+    ReceiveServices ui(sink);
+    PlatformSoundPort sound;
+    AudioClock clock(setup.MaxSeconds, setup.Stop);
+    Station station(dsp, ui, sound, &clock);
+    if (!station.Ready()) {
+        std::fprintf(stderr, "error: no window for the capture messages\n");
+        return ReceiveEnd::Failed;
+    }
+    ui.station_ = &station;
+    clock.state_ = &station.State();
+    // The normalised first-start settings with "Auto Start"; the base rate
+    // and the timing are in force before the capture opens, so the
+    // estimator's tables are built for them.
+    station.StartUp(SettingsSource::FirstStart, ProgramFolder(), [&](SettingsRecord& settings) {
+        settings.OptionFlags |= kOptionAutoStart;
+        settings.DspFlags = setup.Classic ? settings.DspFlags & ~kDspWidthNoise
+                                          : settings.DspFlags | kDspWidthNoise;
+        settings.SampleRateChoice = setup.Rate;
+        settings.PcmTiming = setup.PcmTiming;
+        TimingSlotFor(settings, setup.Rate) = setup.PcmTiming;
+    });
+    if (dsp.GETOPENERROR() != 0) {
+        return ReceiveEnd::Failed; // the receiver has shown the device's error
+    }
+    EngineState* state = &station.State();
+    ReceiveSession& session = station.Rx();
     state->SyncLock = setup.SyncLock;
-    state->Panel.TimingBarPosition = setup.PcmTiming;
-    ScrollBar2Change(ctx, settings.Sharpness);
-    dsp.SETDSPFILTER(settings.DspFlags);
-    SencebarChange(ctx, settings.Squelch);
-    // The base rate and the trimmed rate before the open, so the estimator's
-    // tables are built for them.
-    dsp.SETBASESAMPLERATE(setup.Rate);
-    ScrollBar1Change(ctx, setup.PcmTiming);
-    SelectMode(ctx, setup.Mode.value_or(0));
-
-    AudioClock clock(setup.MaxSeconds, setup.Stop, *state);
-    ReceiveSession session(ctx, *pictures, &clock);
+    SelectMode(station.Context(), setup.Mode.value_or(0));
     // The picture in progress, as far as it got, when the run ends.
     auto cutOff = [&] {
         if (state->Receiving && !state->AvtHeaderActive && state->RxRow > 0) {
@@ -203,22 +172,10 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
         ui.muted_ = true;
     };
     clock.OnLimit = cutOff;
-    Capture capture { &session };
-    WindowGuard window { kv_window_create(&Capture::Handle, &capture) };
-    if (window.window == 0) {
-        std::fprintf(stderr, "error: no window for the capture messages\n");
-        return ReceiveEnd::Failed;
-    }
-    ui.window_ = window.window;
-    session.SetWindow(window.window);
-    session.StartSound();
-    if (dsp.GETOPENERROR() != 0) {
-        dsp.CLOSERX();
-        return ReceiveEnd::Failed; // the receiver has shown the device's error
-    }
     if (setup.Start) {
         session.StartRX();
     }
+    const KvWindow window = station.Window();
 
     ReceiveEnd end = ReceiveEnd::InputEnded;
     auto lastMessage = std::chrono::steady_clock::now();
@@ -235,14 +192,14 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
             end = setup.Stop != nullptr && setup.Stop() ? ReceiveEnd::Stopped : ReceiveEnd::TimeUp;
             break;
         }
-        if (kv_wait_message(window.window, kPollMs) != 0) {
-            kv_process_messages(window.window);
+        if (kv_wait_message(window, kPollMs) != 0) {
+            kv_process_messages(window);
             lastMessage = std::chrono::steady_clock::now();
         }
         // The file capture says when it has handed over its last page.
         if (dsp.INPUTENDED() != 0 && dsp.NUMOFBUFSINQUE() == 0
-            && kv_pending_messages(window.window) == 0) {
-            if (kv_wait_message(window.window, kLastPageMs) != 0) {
+            && kv_pending_messages(window) == 0) {
+            if (kv_wait_message(window, kLastPageMs) != 0) {
                 continue; // the last page, just handed over
             }
             break; // the last page has been drained
@@ -253,8 +210,7 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
                 "error: the capture of \"%s\" stopped delivering (ring %u ended %u "
                 "pending %u)\n",
                 setup.InputName.c_str(), dsp.NUMOFBUFSINQUE(), dsp.INPUTENDED(),
-                kv_pending_messages(window.window));
-            dsp.CLOSERX();
+                kv_pending_messages(window));
             return ReceiveEnd::Failed;
         }
     }
@@ -262,7 +218,6 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
         cutOff();
     }
     session.StopReception();
-    dsp.CLOSERX();
     return sink.Failed() ? ReceiveEnd::SinkFailed : end;
 }
 

@@ -5,13 +5,9 @@
 #include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
-#include "engine/settings_normalise.h"
 #include "engine/sondra_port.h"
-#include "image/file_names.h"
-#include "korvane/messages.h"
 #include "settings/settings_file.h"
-#include "sondra.h"
-#include "transmitter/tx_session.h"
+#include "station/station.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,40 +21,6 @@ namespace {
 /// How often the loop looks at the stop flag [ms].
 constexpr int kPollMs = 100;
 
-/// The window of the run: page-done messages go to the session.
-struct Station {
-    tolvex::TxSession* Session = nullptr;
-
-    static int32_t Handle(void* context, const KvMessage* m)
-    {
-        auto* station = static_cast<Station*>(context);
-        if (m->message == SONDRA_MSG_PLAYBACK_DONE && station->Session != nullptr) {
-            station->Session->TxCallBack();
-        }
-        return 0;
-    }
-};
-
-/// Closes the window when the run ends.
-class Window {
-public:
-    explicit Window(Station& station)
-        : handle_(kv_window_create(&Station::Handle, &station))
-    { }
-    ~Window()
-    {
-        if (handle_ != 0) {
-            kv_window_destroy(handle_);
-        }
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    KvWindow Handle() const { return handle_; }
-
-private:
-    KvWindow handle_;
-};
-
 } // namespace
 
 TransmitEnd RunTransmission(
@@ -70,38 +32,28 @@ TransmitEnd RunTransmission(
         error = "\"" + setup.Playback + "\" is not a playback the audio library takes";
         return TransmitEnd::Failed;
     }
-
-    // The first-start settings, normalised as the station's start-up does.
-    EngineState state;
-    SettingsRecord settings {};
-    ApplyFirstStartDefaults(settings);
-    NormaliseSettings(settings, ProgramFolder());
-    settings.SampleRateChoice = setup.Rate;
-    settings.TxOffset = static_cast<uint16_t>(5000 + std::lround(setup.Timing * 10.0));
-    settings.CallSign.Assign(setup.Call);
-    settings.PttPortBase = setup.PttPortBase;
-    settings.UsePtt = setup.PttPortBase != 0 ? 1 : 0;
-    settings.PttLine = setup.PttLine;
     HeadlessServices ui;
-    EngineContext ctx { state, settings, dsp, ui };
-
-    Station station;
-    Window window(station);
-    if (window.Handle() == 0) {
+    PlatformSoundPort sound;
+    Station station(dsp, ui, sound);
+    if (!station.Ready()) {
         error = "no window for the audio notifications is left";
         return TransmitEnd::Failed;
     }
-    ui.OnProcessPendingMessages = [&window] { kv_process_messages(window.Handle()); };
-
-    EngineStartUp(ctx);
-    state.DigitalIdText = MakeDigitalIdText(setup.Call);
-    dsp.SETBASESAMPLERATE(setup.Rate);
-    dsp.SETSAMPLERATE(RxSampleRate(ctx));
-    SelectMode(ctx, setup.Row);
-    PlatformSoundPort sound;
-    TxSession session(ctx, pictures, sound, window.Handle());
-    session.ReadSavedVolume();
-    station.Session = &session;
+    ui.OnProcessPendingMessages = [&station] { station.ProcessMessages(); };
+    // The first-start settings, normalised as the station's start-up does.
+    station.StartUp(SettingsSource::FirstStart, ProgramFolder(), [&](SettingsRecord& settings) {
+        settings.SampleRateChoice = setup.Rate;
+        settings.TxOffset = static_cast<uint16_t>(5000 + std::lround(setup.Timing * 10.0));
+        settings.CallSign.Assign(setup.Call);
+        settings.PttPortBase = setup.PttPortBase;
+        settings.UsePtt = setup.PttPortBase != 0 ? 1 : 0;
+        settings.PttLine = setup.PttLine;
+    });
+    EngineState& state = station.State();
+    TxSession& session = station.Tx();
+    SelectMode(station.Context(), setup.Row);
+    station.Pictures().TXBox = pictures.TXBox;
+    station.Pictures().Limage = pictures.Limage;
 
     session.Button3Click();
     if (ModeTable[setup.Row].VisCount == 0) {
@@ -114,13 +66,11 @@ TransmitEnd RunTransmission(
         char text[256];
         dsp.GETERRORTEXT(code, text, sizeof text);
         session.StopRun();
-        dsp.CLOSERX();
         error = text;
         return TransmitEnd::Failed;
     }
     if (setup.PttPortBase != 0 && session.LastPtt() != PttResult::Done && state.Transmitting) {
         session.Button3Click(); // abort: nothing goes out unkeyed
-        dsp.CLOSERX();
         error = "the transmitter could not be keyed";
         return TransmitEnd::Failed;
     }
@@ -132,7 +82,7 @@ TransmitEnd RunTransmission(
             end = TransmitEnd::Aborted;
             break;
         }
-        if (kv_wait_message(window.Handle(), kPollMs) == 0) {
+        if (!station.WaitAndProcess(kPollMs)) {
             if (std::chrono::steady_clock::now() - last
                 > std::chrono::milliseconds(setup.StallMs)) {
                 session.StopRun();
@@ -142,12 +92,9 @@ TransmitEnd RunTransmission(
             }
             continue;
         }
-        kv_process_messages(window.Handle());
         last = std::chrono::steady_clock::now();
     }
-    station.Session = nullptr;
-    dsp.CLOSERX(); // the stop reopened the (silent) capture
-    return end;
+    return end; // the station's exit closes the (silent) capture the stop reopened
 }
 
 } // namespace korvane

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The transmit wiring that `korvane encode` and `korvane send` share: the
-// station's own transmit session ("&TX ") on the normalised first-start
-// settings (no TOLVEX.CFG), driven by a plain message loop over the
-// page-done messages of a window of its own, until the tail has played.
+// station (tolvex/station) on the normalised first-start settings (no
+// TOLVEX.CFG), its "&TX " driven by a plain message loop over the page-done
+// messages, until the tail has played.
 #ifndef KORVANE_TOOLS_TRANSMIT_RUN_H
 #define KORVANE_TOOLS_TRANSMIT_RUN_H
 
