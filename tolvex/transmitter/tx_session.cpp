@@ -185,6 +185,7 @@ void TxSession::Start()
         return;
     }
     s.Transmitting = true;
+    startFailure_ = 0;
     dsp.SETSAMPLERATE(TxSampleRate(ctx_));
     // PTT keys only for audio that goes out: here for a start sound (played
     // before the playback opens), else once the playback has opened. A device
@@ -263,6 +264,7 @@ void TxSession::EndFailedStart(uint16_t code)
 {
     // Released first, then told: a message box waits for the operator.
     Abort();
+    startFailure_ = code;
     std::string text(texts::kPlaybackDidNotOpen);
     text += DeviceText(code);
     ctx_.Ui.ShowMessage(MessageKind::Error, text, MessageButtons::Ok);

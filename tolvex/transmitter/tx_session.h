@@ -112,6 +112,11 @@ public:
     KvWindow MainWindow() const { return mainWindow_; }
     /// What the last PTT switch did.
     PttResult LastPtt() const { return lastPtt_; }
+    /// The playback device's code when the last start could not open it (the
+    /// attempt then ended, back to receiving, with the text shown); 0 when
+    /// the playback opened. GETOPENERROR no longer tells it: the return to
+    /// receiving opened capture since.
+    uint16_t StartFailure() const { return startFailure_; }
 
     // Session flags and values.
     bool TestToneMode = false; ///< the running transmission is the 1200 Hz test tone
@@ -153,6 +158,7 @@ private:
     PttResult lastPtt_ = PttResult::NotInUse;
     bool callBackBusy_ = false;
     bool callBackAgain_ = false; ///< a page-done message came while busy
+    uint16_t startFailure_ = 0;
     uint16_t lostDevice_ = 0; ///< the playback device's loss, taken by TxCallBack for StopRun
 };
 

@@ -478,6 +478,7 @@ TEST_F(TxSessionTest, PlaybackThatDoesNotOpenEndsTheAttemptWithoutAKeyedTransmit
         EXPECT_EQ(rig_.Ui.Messages[0].Text,
             std::string(texts::kPlaybackDidNotOpen) + "Device text 6. Error number 6");
         EXPECT_TRUE(rig_.Dsp.Tones.empty());
+        EXPECT_EQ(rig_.Session->StartFailure(), 6);
     }
     // The next attempt, with a device that opens, transmits.
     rig_.Dsp.OpenTxResult = 0;
@@ -486,6 +487,7 @@ TEST_F(TxSessionTest, PlaybackThatDoesNotOpenEndsTheAttemptWithoutAKeyedTransmit
     EXPECT_TRUE(rig_.State.Transmitting);
     EXPECT_TRUE(serial_.Keyed(KV_LINE_DTR));
     EXPECT_GT(Find("PTT on", Find("OPENTX", Find("AUDIOINON"))), 0) << "keyed after the open";
+    EXPECT_EQ(rig_.Session->StartFailure(), 0);
 }
 
 TEST_F(TxSessionTest, LostPlaybackReleasesPttFirstAndEndsTheTransmission)
