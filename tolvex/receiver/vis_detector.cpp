@@ -27,6 +27,11 @@ constexpr uint32_t kSpan = kFirstLeaderStart;
 /// the noise) moves a mean only so far.
 constexpr uint16_t kLowest = 900;
 constexpr uint16_t kHighest = 2100;
+/// The bits are read from the estimates clamped to a narrow band about the
+/// start bit (its tone may be 50 Hz off): a click then moves a bit's mean by
+/// at most 200 Hz / the estimates in the bit, not by 900.
+constexpr uint16_t kBitLowest = 1000;
+constexpr uint16_t kBitHighest = 1400;
 
 /// Leader above start bit, at least [Hz]; the header has 700.
 constexpr int64_t kMinContrast = 200;
@@ -46,9 +51,11 @@ constexpr uint32_t kSameHeaderMs = 80;
 struct Stretch {
     int64_t Count = 0;
     int64_t Sum = 0;
+    int64_t NarrowSum = 0;
     int64_t Squares = 0;
 
     int64_t Mean() const { return Sum / Count; }
+    int64_t NarrowMean() const { return NarrowSum / Count; }
     /// Squared deviations from the stretch's own mean.
     int64_t Residual() const { return Squares - Sum * Sum / Count; }
 };
@@ -93,6 +100,7 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     const uint32_t v = std::clamp(f, kLowest, kHighest);
     ++now_.Count;
     now_.Sum += v;
+    now_.NarrowSum += std::clamp(f, kBitLowest, kBitHighest);
     now_.Squares += static_cast<uint64_t>(v) * v;
 }
 
@@ -122,6 +130,7 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         Stretch s;
         s.Count = static_cast<int64_t>(b.Count - a.Count);
         s.Sum = static_cast<int64_t>(static_cast<uint32_t>(b.Sum - a.Sum));
+        s.NarrowSum = static_cast<int64_t>(static_cast<uint32_t>(b.NarrowSum - a.NarrowSum));
         s.Squares = static_cast<int64_t>(b.Squares - a.Squares);
         return s;
     };
@@ -186,14 +195,14 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         return false;
     }
 
-    // The bits, each against the start bit's tone.
+    // The bits lie near the start bit's tone, and each is read against it.
     uint8_t word = 0;
+    const int64_t reference = startBit.NarrowMean();
     for (uint32_t k = 0; k < 8; ++k) {
-        const int64_t d = bits[k].Mean() - sync;
-        if (std::abs(d) * kBitShareDen > contrast * kBitShareNum) {
+        if (std::abs(bits[k].Mean() - sync) * kBitShareDen > contrast * kBitShareNum) {
             return false;
         }
-        if (d < 0) {
+        if (bits[k].NarrowMean() < reference) {
             word = static_cast<uint8_t>(word | (1u << k)); // below the start bit: a one
         }
     }

@@ -59,6 +59,7 @@ private:
     struct Totals {
         uint32_t Count = 0;
         uint32_t Sum = 0; ///< [Hz] wraps; only differences are used
+        uint32_t NarrowSum = 0; ///< [Hz] of the estimates clamped to the bit tones' band
         uint64_t Squares = 0; ///< [Hz^2]
     };
 
