@@ -33,14 +33,26 @@ constexpr uint16_t kHighest = 2100;
 constexpr uint16_t kBitLowest = 1000;
 constexpr uint16_t kBitHighest = 1400;
 
-/// Leader above start bit, at least [Hz]; the header has 700.
-constexpr int64_t kMinContrast = 200;
+/// Leader above start bit [Hz]: the header has 700, less in noise, which
+/// pulls every mean towards the middle of the band.
+constexpr int64_t kMinContrast = 350;
+constexpr int64_t kMaxContrast = 850;
 /// ... and at least this many times its own uncertainty (standard errors).
 constexpr int64_t kContrastSigmas = 6;
-/// A bit's mean lies within this share of the contrast from the start bit
-/// (the bits are 100 or 125 Hz from it).
-constexpr int64_t kBitShareNum = 3;
-constexpr int64_t kBitShareDen = 5;
+/// 10 ms pieces of the leader that measure the noise.
+constexpr uint32_t kLeaderPieces = 29;
+/// Where the leader and the start bit may lie [Hz]: 50 Hz off tune, and
+/// pulled towards the middle by noise.
+constexpr int64_t kLeaderLow = 1650;
+constexpr int64_t kLeaderHigh = 2000;
+constexpr int64_t kSyncLow = 1100;
+constexpr int64_t kSyncHigh = 1420;
+/// A bit's mean (in the narrow band) lies this close to the start bit's [Hz]
+/// (the bit tones are 100 or 125 Hz from it).
+constexpr int64_t kMaxBitDistance = 170;
+/// Every bit is one steady tone: the spread within it may be three times the
+/// spread within the leader (the noise) and this much more [Hz^2] (60 Hz rms).
+constexpr int64_t kBitSpreadAllowance = 3600;
 /// Alignments are compared over this many ms after the first that passes.
 constexpr uint32_t kSettleMs = 4;
 /// After a header, the next cannot end sooner [ms].
@@ -142,70 +154,82 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         return false;
     }
     const int64_t sync = startBit.Mean();
-    const int64_t contrast = leader.Mean() - sync;
-    if (contrast < kMinContrast || leader.Mean() < 1500 || sync > 1550) {
+    const int64_t lead = leader.Mean();
+    const int64_t contrast = lead - sync;
+    if (contrast < kMinContrast || contrast > kMaxContrast || lead < kLeaderLow
+        || lead > kLeaderHigh || sync < kSyncLow || sync > kSyncHigh) {
+        return false;
+    }
+    // The contrast must stand out of the noise. The noise is measured as the
+    // scatter of the means of 10 ms pieces of the leader about its mean, so
+    // that estimates that hang together (as a noisy estimator's do) count for
+    // what they are worth: the start bit's mean scatters by that over
+    // startBit / 10 ms pieces, contrast^2 >= sigmas^2 * scatter * 10 / 24.
+    int64_t scatter = 0; // [Hz^2] of a 10 ms mean
+    for (uint32_t piece = 0; piece < kLeaderPieces; ++piece) {
+        const uint32_t from = kBreakEnd - 5 - piece * 10;
+        const Stretch part = stretch(from, from - 10);
+        if (part.Count == 0) {
+            return false;
+        }
+        const int64_t d = part.Mean() - lead;
+        scatter += d * d;
+    }
+    scatter /= kLeaderPieces - 1;
+    if (contrast * contrast * 24 < kContrastSigmas * kContrastSigmas * scatter * 10) {
+        return false;
+    }
+    const int64_t noise = leader.Residual() / leader.Count; // [Hz^2] of one estimate
+
+    // One steady tone all through the leader (noise that wanders drifts).
+    for (uint32_t third = 0; third < 3; ++third) {
+        const uint32_t from = kBreakEnd - 5 - third * 97;
+        const Stretch part = stretch(from, from - 96);
+        if (part.Count == 0 || std::abs(part.Mean() - lead) * 5 > contrast) {
+            return false;
+        }
+    }
+
+    // The first leader (at least its last 85 ms) at the leader's tone, and the
+    // break well below it.
+    const Stretch first = stretch(kFirstLeaderStart - 10, kBreakStart + 5);
+    const Stretch brk = stretch(kBreakStart - 2, kBreakEnd + 2);
+    if (first.Count < 20 || std::abs(first.Mean() - lead) * 4 > contrast) {
+        return false;
+    }
+    if (brk.Count == 0 || (lead - brk.Mean()) * 4 < contrast) {
         return false;
     }
 
-    // The spread of the estimates within the stretches of the whole header
-    // from the second leader on, each about its own mean: the noise, plus
-    // whatever a misalignment mixes into a stretch.
-    Stretch bits[8];
-    int64_t residual = 0;
-    int64_t count = 0;
-    const Stretch fullLeader = stretch(kBreakEnd, kLeaderEnd);
+    // The bits: each a steady tone near the start bit's, read against it
+    // (over all but 1 ms at either end of both).
+    const int64_t reference = stretch(kLeaderEnd - 1, kStartBitEnd + 1).NarrowMean();
     const Stretch fullStart = stretch(kLeaderEnd, kStartBitEnd);
-    for (const Stretch& s : { fullLeader, fullStart }) {
-        if (s.Count > 0) {
-            residual += s.Residual();
-            count += s.Count;
-        }
-    }
+    int64_t residual = fullStart.Residual();
+    int64_t count = fullStart.Count;
+    const int64_t steady = 3 * noise + kBitSpreadAllowance;
+    uint8_t word = 0;
     for (uint32_t k = 0; k < 8; ++k) {
         const uint32_t from = kStartBitEnd - k * kBitMs;
         const Stretch whole = stretch(from, from - kBitMs);
-        if (whole.Count > 0) {
-            residual += whole.Residual();
-            count += whole.Count;
-        }
-        bits[k] = stretch(from - 3, from - kBitMs + 3);
-        if (bits[k].Count < 6) {
+        const Stretch inner = stretch(from - 1, from - kBitMs + 1);
+        if (inner.Count < 6) {
             return false;
         }
-    }
-    if (count == 0) {
-        return false;
-    }
-    const int64_t spread = residual / count; // [Hz^2]
-    // The contrast must stand out of the noise: contrast^2 against
-    // sigmas^2 * spread * (1 / n1 + 1 / n2).
-    const int64_t n1 = leader.Count;
-    const int64_t n2 = startBit.Count;
-    if (contrast * contrast * n1 * n2 < kContrastSigmas * kContrastSigmas * spread * (n1 + n2)) {
-        return false;
-    }
-
-    // The first leader (at least its last 85 ms) and the break.
-    const Stretch first = stretch(kFirstLeaderStart - 10, kBreakStart + 5);
-    const Stretch brk = stretch(kBreakStart - 2, kBreakEnd + 2);
-    if (first.Count < 20 || first.Mean() - sync < contrast / 2) {
-        return false;
-    }
-    if (brk.Count > 0 && brk.Mean() >= leader.Mean()) {
-        return false;
-    }
-
-    // The bits lie near the start bit's tone, and each is read against it.
-    uint8_t word = 0;
-    const int64_t reference = startBit.NarrowMean();
-    for (uint32_t k = 0; k < 8; ++k) {
-        if (std::abs(bits[k].Mean() - sync) * kBitShareDen > contrast * kBitShareNum) {
+        if (whole.Residual() > steady * whole.Count) {
+            return false; // not one tone
+        }
+        residual += whole.Residual();
+        count += whole.Count;
+        const int64_t d = inner.NarrowMean() - reference;
+        if (std::abs(d) > kMaxBitDistance) {
             return false;
         }
-        if (bits[k].NarrowMean() < reference) {
+        if (d < 0) {
             word = static_cast<uint8_t>(word | (1u << k)); // below the start bit: a one
         }
     }
+    const int64_t spread = residual / count; // [Hz^2]
     if (!VisParityAccepted(word)) {
         return false;
     }
