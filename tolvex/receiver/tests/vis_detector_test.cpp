@@ -6,16 +6,15 @@
 // noisy estimates; no start on an hour of noise; a restart of a picture that
 // the sync pulses started; and the share of the work with the engine's
 // decoder.
+#include "engine/dsp_controls.h"
 #include "engine/mode_table.h"
 #include "engine/vis_header.h"
 #include "receiver/tests/rx_fixture.h"
 #include "receiver/tests/vis_signal.h"
 #include "receiver/vis_detector.h"
-#include "engine/dsp_controls.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace tolvex {

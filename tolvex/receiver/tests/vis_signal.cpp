@@ -68,7 +68,8 @@ uint16_t NoisyEstimates::Of(double hz, double pixelTime)
     for (long i = 0; i < n; ++i) {
         sum += One(hz);
     }
-    return static_cast<uint16_t>(std::clamp(std::lround(sum / static_cast<double>(n)), 600L, 2500L));
+    return static_cast<uint16_t>(
+        std::clamp(std::lround(sum / static_cast<double>(n)), 600L, 2500L));
 }
 
 double NoisyEstimates::One(double hz)
@@ -80,7 +81,8 @@ double NoisyEstimates::One(double hz)
         memory_ = a * memory_ + std::sqrt(1.0 - a * a) * gauss(rng_);
         f += memory_;
     }
-    if (noise_.Clicks > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < noise_.Clicks) {
+    if (noise_.Clicks > 0.0
+        && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < noise_.Clicks) {
         f = std::uniform_real_distribution<double>(600.0, 2500.0)(rng_);
     }
     return std::clamp(f, 600.0, 2500.0);

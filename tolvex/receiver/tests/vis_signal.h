@@ -37,8 +37,8 @@ inline constexpr VisTones kOlderVisTones { 1075.0, 1325.0 };
 /// 1200 Hz 10 ms, leader 300 ms, start bit, seven data bits least significant
 /// first, parity (even, odd for code 6, or the other one with `flipParity`),
 /// stop bit, 30 ms each; every tone moved by `shift` Hz.
-std::vector<ToneRun> StandardVisHeader(uint8_t code, double firstLeader = 0.3,
-    double shift = 0.0, VisTones tones = kStandardVisTones, bool flipParity = false);
+std::vector<ToneRun> StandardVisHeader(uint8_t code, double firstLeader = 0.3, double shift = 0.0,
+    VisTones tones = kStandardVisTones, bool flipParity = false);
 
 /// The seconds from the start of the runs to the end of the parity bit of a
 /// header that ends them (the stop bit follows).
