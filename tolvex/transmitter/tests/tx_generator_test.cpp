@@ -189,7 +189,7 @@ TEST(TxGenerator, FaxStartSignalInsteadOfVis)
     }
     // No VIS tone anywhere; the picture follows at once, its top 16 rows white.
     for (uint16_t f : r.Tones) {
-        ASSERT_TRUE(f != 1075 && f != 1325 && f != 1900);
+        ASSERT_TRUE(f != 1100 && f != 1300 && f != 1900);
     }
     const Runs first = RunsOf(r.Tones, idTones + 2440 * 5, idTones + 2440 * 5 + 652);
     EXPECT_EQ(first, (Runs { { 1200, 12 }, { 2296, 640 } }));
