@@ -7,6 +7,7 @@
 #include "engine/mode_table.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
+#include "shell/common/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,11 +20,6 @@ namespace tolvex::shell {
 namespace {
 
 constexpr int kPictureTop = 48;
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace
 
