@@ -319,6 +319,27 @@ TEST(VisDetector, OnePassOverManyTransmissionsFindsThemAll)
     }
 }
 
+// An AVT transmission of our own (three headers, the header words, the
+// lines) heard by the detector alone: the headers move from the Scottie row
+// to the AVT row as the decoder's would, and the header phase locks.
+TEST(VisDetector, HearsTheThreeHeadersOfAnAvtTransmission)
+{
+    constexpr uint16_t kAvt188 = 17;
+    const PictureBuffer sent = testing::ColourTestPicture(640, 496);
+    std::vector<ToneRun> runs { { 1500.0, 0.5 } };
+    Append(runs, testing::RunsOf(testing::TransmissionSegments(kAvt188, sent)));
+    runs.push_back({ 1500.0, 1.0 });
+    TimedRx rx(runs, kNoisy, 3);
+    rx.Dsp.InputDrive = 0; // the engine's decoder is deaf
+    rx.Run();
+    EXPECT_EQ(rx.Session.Detector.Detections(), 3u);
+    EXPECT_GE(rx.Ui.Beeps, 1u) << "a header word locked the countdown";
+    ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+    EXPECT_EQ(rx.Ui.HandOffs[0].Mode, kAvt188);
+    EXPECT_EQ(
+        testing::BestRowShift(testing::AsReceivable(kAvt188, sent), rx.Ui.Pictures[0], 8, 480), 0);
+}
+
 // With the engine's decoder reading the header, the detector starts nothing
 // more; when the decoder reads it as another code, the detector restarts the
 // picture in the right mode, as if only one header had been heard.
