@@ -18,20 +18,6 @@ Colour Average(Colour a, Colour b)
     return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
 }
 
-/// Stretches source (0, 0)-(320, 256) onto (x, y)-(x + width, y + height) of the
-/// target, each target pixel taking the source pixel it falls back on.
-void StretchColourOnColour(
-    const PictureBuffer& source, PictureBuffer& target, int x, int y, int width, int height)
-{
-    for (int v = 0; v < height; ++v) {
-        const int i = static_cast<int>(static_cast<long>(v) * kH / height);
-        for (int u = 0; u < width; ++u) {
-            const int j = static_cast<int>(static_cast<long>(u) * kW / width);
-            target.SetPixel(x + u, y + v, source.Pixel(j, i));
-        }
-    }
-}
-
 /// Shrinks (0, 0)-(320, 256) of the picture onto its own (0, 0)-(width, height); each
 /// new pixel is the bitwise AND of the old pixels that fall on it.
 void ShrinkByAnd(PictureBuffer& picture, int width, int height)
@@ -60,6 +46,18 @@ void ShrinkByAnd(PictureBuffer& picture, int width, int height)
 }
 
 } // namespace
+
+void StretchColourOnColour(
+    const PictureBuffer& source, PictureBuffer& target, int x, int y, int width, int height)
+{
+    for (int v = 0; v < height; ++v) {
+        const int i = static_cast<int>(static_cast<long>(v) * kH / height);
+        for (int u = 0; u < width; ++u) {
+            const int j = static_cast<int>(static_cast<long>(u) * kW / width);
+            target.SetPixel(x + u, y + v, source.Pixel(j, i));
+        }
+    }
+}
 
 double DividerOfSlider(int position)
 {

@@ -45,6 +45,12 @@ struct PipMixing {
     bool Blend = false; ///< each channel becomes (inserted + target) shr 1
 };
 
+/// Stretches source (0, 0)-(320, 256) onto (x, y)-(x + width, y + height) of the
+/// target, dropping or repeating whole pixels (each target pixel takes the source
+/// pixel it falls back on). Whatever falls outside the target is left out.
+void StretchColourOnColour(
+    const PictureBuffer& source, PictureBuffer& target, int x, int y, int width, int height);
+
 /// Inserts `work` (a 320 x 256 picture) into `target` at (x, y), shrunk by 1 / divider.
 ///
 /// Without mixing, work's (0, 0)-(320, 256) is stretched onto the target rectangle
