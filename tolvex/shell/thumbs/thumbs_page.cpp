@@ -41,6 +41,45 @@ void ThumbsPalView::mousePressEvent(QMouseEvent* event)
     Q_EMIT Pressed(event);
 }
 
+ThumbPageTabs::ThumbPageTabs(QWidget* parent)
+    : QTabBar(parent)
+{
+    QFont small = font();
+    small.setPointSize(7);
+    setFont(small);
+    setDrawBase(false);
+    setExpanding(false);
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideNone);
+}
+
+QSize ThumbPageTabs::tabSizeHint(int index) const
+{
+    // The tabs share the width; the first ones take the pixels left over.
+    const int n = std::max(count(), 1);
+    const int w = std::max(width(), kThumbPageWidth);
+    return { w / n + (index < w % n ? 1 : 0), 18 };
+}
+
+void ThumbPageTabs::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette& pal = palette();
+    for (int i = 0; i < count(); ++i) {
+        const QRect r = tabRect(i).adjusted(0, 0, -1, -1);
+        const bool current = i == currentIndex();
+        p.fillRect(r, current ? pal.color(QPalette::Light) : pal.color(QPalette::Button));
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawRect(r);
+        if (current) {
+            p.setPen(pal.color(QPalette::Window));
+            p.drawLine(r.topLeft(), r.topRight()); // open towards the page above
+        }
+        p.setPen(isEnabled() ? pal.color(QPalette::ButtonText) : pal.color(QPalette::Mid));
+        p.drawText(r, Qt::AlignCenter, tabText(i).trimmed());
+    }
+}
+
 ThumbsPage::ThumbsPage(Station& station, QtServices& services, QWidget* parent)
     : QWidget(parent)
     , station_(station)
@@ -72,16 +111,9 @@ void ThumbsPage::BuildControls()
         ThumbsPalMouseDown(e->button(), e->buttons(), e->modifiers(), at.x(), at.y());
     });
 
-    pages_ = new QTabBar(this);
+    pages_ = new ThumbPageTabs(this);
     pages_->setObjectName("ThumbPages");
     pages_->setToolTip("Tabs for multiple pages(20 max)");
-    pages_->setDrawBase(false);
-    pages_->setExpanding(false);
-    pages_->setUsesScrollButtons(false);
-    QFont small = font();
-    small.setPointSize(7);
-    pages_->setFont(small);
-    pages_->setStyleSheet("QTabBar::tab { padding: 1px 0px; min-width: 14px; max-width: 14px; }");
     for (int i = 1; i <= kThumbPageCount; ++i) {
         pages_->addTab(i < 10 ? QString(" %1").arg(i) : QString::number(i));
     }

@@ -50,6 +50,19 @@ private:
     const PictureBuffer& page_;
 };
 
+/// The 20 page tabs in the width of a page: plain small tabs, the selected one
+/// raised and lighter.
+class ThumbPageTabs final : public QTabBar {
+    Q_OBJECT
+public:
+    explicit ThumbPageTabs(QWidget* parent);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class ThumbsPage final : public QWidget {
     Q_OBJECT
 public:
