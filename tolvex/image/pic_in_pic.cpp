@@ -25,8 +25,8 @@ void ShrinkByAnd(PictureBuffer& picture, int width, int height)
     if (width <= 0 || height <= 0) {
         return;
     }
-    std::vector<Colour> acc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-        0x00FFFFFFu);
+    std::vector<Colour> acc(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00FFFFFFu);
     for (int i = 0; i < kH; ++i) {
         const int v = static_cast<int>(static_cast<long>(i) * height / kH);
         for (int j = 0; j < kW; ++j) {
@@ -110,8 +110,8 @@ void NudgePlacement(int& x, int& y, PipNudge direction)
     }
 }
 
-void InsertPicture(PictureBuffer& work, PictureBuffer& target, int x, int y, double divider,
-    PipMixing mixing)
+void InsertPicture(
+    PictureBuffer& work, PictureBuffer& target, int x, int y, double divider, PipMixing mixing)
 {
     if (!(divider >= kMinScaleDivider && divider <= kMaxScaleDivider)) {
         divider = kMinScaleDivider;
@@ -137,7 +137,8 @@ void InsertPicture(PictureBuffer& work, PictureBuffer& target, int x, int y, dou
             if (mixing.Mix && p == kBlack) {
                 continue;
             }
-            target.SetPixel(x + j, y + i, mixing.Blend ? Average(p, target.Pixel(x + j, y + i)) : p);
+            target.SetPixel(
+                x + j, y + i, mixing.Blend ? Average(p, target.Pixel(x + j, y + i)) : p);
         }
     }
 }

@@ -59,8 +59,8 @@ void StretchColourOnColour(
 /// bitwise AND of the pixels that fall on it) when s < 1, then rows 0..Trunc(s * 255)
 /// and columns 0..Trunc(s * 319) are put one pixel at a time. Whatever falls outside
 /// the target is left out.
-void InsertPicture(PictureBuffer& work, PictureBuffer& target, int x, int y, double divider,
-    PipMixing mixing);
+void InsertPicture(
+    PictureBuffer& work, PictureBuffer& target, int x, int y, double divider, PipMixing mixing);
 
 } // namespace tolvex
 

@@ -55,10 +55,7 @@ TEST(ThumbPages, CellsOfPoints)
     const struct {
         int x, y, col, row, index;
     } cases[] = {
-        { 0, 0, 0, 0, 0 },
-        { 95, 76, 0, 0, 0 },
-        { 96, 77, 1, 1, 4 },
-        { 200, 100, 2, 1, 5 },
+        { 0, 0, 0, 0, 0 }, { 95, 76, 0, 0, 0 }, { 96, 77, 1, 1, 4 }, { 200, 100, 2, 1, 5 },
         { 292, 231, 2, 2, 8 }, // the strip right of and below the cells
     };
     for (const auto& c : cases) {

@@ -67,7 +67,8 @@ PicInPic::PicInPic(Station& station, QtServices& services, ThumbsPage& thumbs,
     , thumbs_(thumbs)
     , imageTabSet_(imageTabSet)
     , view_(new WorkImageView(station.Pictures().workImage, pictureParent))
-    , dialog_(new TTumbsScale(station, pictureParent != nullptr ? pictureParent->window() : nullptr))
+    , dialog_(
+          new TTumbsScale(station, pictureParent != nullptr ? pictureParent->window() : nullptr))
 {
     connect(view_, &WorkImageView::Moved, this, [this](int x, int y) { workImageMouseMove(x, y); });
     connect(view_, &WorkImageView::Pressed, this,

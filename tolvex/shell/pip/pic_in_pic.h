@@ -34,8 +34,8 @@ public:
 
 Q_SIGNALS:
     void Moved(int x, int y);
-    void Pressed(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys,
-        int x, int y);
+    void Pressed(
+        Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

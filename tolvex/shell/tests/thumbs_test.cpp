@@ -302,7 +302,8 @@ private Q_SLOTS:
             Q_EMIT Services().PictureEnded(handOff);
         }
         for (int n = 0; n < 18; ++n) {
-            const std::string name = ThumbPictureFileName(Folder(), ThumbPalette::Rx, 1 + n / 9, n % 9);
+            const std::string name
+                = ThumbPictureFileName(Folder(), ThumbPalette::Rx, 1 + n / 9, n % 9);
             const Colour expected = MakeColour(static_cast<uint8_t>(n == 0 ? 28 : 10 + n), 0, 0);
             QCOMPARE(Read(name).Pixel(0, 0), expected);
         }

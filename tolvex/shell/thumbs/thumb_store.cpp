@@ -158,8 +158,8 @@ void ThumbsPage::StoreFullPicture(int kind, int page, int cell)
         undoSlot_ = { true, palette, kind, page, cell };
         const std::string old = ThumbPictureFileName(Folder(palette), palette, page, cell);
         // The picture the store replaces is the undo copy; only one read whole counts.
-        const bool kept
-            = PictureFileExists(old) && LoadPictureFile(old, PictureOfKind(2)) == PictureLoad::Loaded;
+        const bool kept = PictureFileExists(old)
+            && LoadPictureFile(old, PictureOfKind(2)) == PictureLoad::Loaded;
         undo_->setEnabled(kept);
         if (kept) {
             if (QWidget* main = window()) {

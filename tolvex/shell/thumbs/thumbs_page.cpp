@@ -92,11 +92,12 @@ ThumbsPage::ThumbsPage(Station& station, QtServices& services, QWidget* parent)
         imageTabSet_ = main->findChild<QTabBar*>("ImageTabSet");
     }
     BuildControls();
-    pip_ = new PicInPic(station_, services_, *this,
-        area_ != nullptr ? area_->parentWidget() : this, imageTabSet_);
+    pip_ = new PicInPic(
+        station_, services_, *this, area_ != nullptr ? area_->parentWidget() : this, imageTabSet_);
     if (area_ != nullptr) {
-        connect(area_, &PictureArea::MouseDown, this,
-            [this](Qt::MouseButton button, QPoint at) { PictureAreaMouseDown(button, at.x(), at.y()); });
+        connect(area_, &PictureArea::MouseDown, this, [this](Qt::MouseButton button, QPoint at) {
+            PictureAreaMouseDown(button, at.x(), at.y());
+        });
     }
 }
 
@@ -200,8 +201,8 @@ std::string ThumbsPage::Folder() const
 std::string ThumbsPage::Folder(ThumbPalette palette) const
 {
     const SettingsRecord& s = station_.Settings();
-    return ThumbFolder(
-        palette == ThumbPalette::Rx ? s.RxThumbsPath.View() : s.TxThumbsPath.View(), programFolder_);
+    return ThumbFolder(palette == ThumbPalette::Rx ? s.RxThumbsPath.View() : s.TxThumbsPath.View(),
+        programFolder_);
 }
 
 int ThumbsPage::TabOnShow() const
@@ -280,12 +281,12 @@ void ThumbsPage::ThumbsPalMouseDown(
     } else if (pip_->UseScaleDown()) {
         pip_->EnterPlacementMode();
     } else if (TabOnShow() == 1 || (station_.Settings().MessageFlags & kMessageSkipRxOverwrite) != 0
-        || services_.ShowMessage(MessageKind::Warning, texts::kOverlayQuestion,
-               MessageButtons::OkCancel)
+        || services_.ShowMessage(
+               MessageKind::Warning, texts::kOverlayQuestion, MessageButtons::OkCancel)
             == MessageResult::Ok) {
         if (pip_->Mixing()
-            && services_.ShowMessage(MessageKind::Confirmation, texts::kFullSizeQuestion,
-                   MessageButtons::OkCancel)
+            && services_.ShowMessage(
+                   MessageKind::Confirmation, texts::kFullSizeQuestion, MessageButtons::OkCancel)
                 == MessageResult::Ok) {
             pip_->FullSizeMix();
         } else {

@@ -10,9 +10,11 @@ namespace tolvex::shell::thumbs_texts {
 inline constexpr const char* kDeleteQuestion = " Delete Selected Thumb ?";
 inline constexpr const char* kOverlayQuestion = "This will over lay RX window?";
 inline constexpr const char* kFullSizeQuestion = " Use Picture in Picture settings full size?";
-inline constexpr const char* kSetNeedsRx = " Must be Viewing RX Thumbs To set Auto Thumbs Locations";
+inline constexpr const char* kSetNeedsRx
+    = " Must be Viewing RX Thumbs To set Auto Thumbs Locations";
 inline constexpr const char* kSetOutOfRange = "Current Page Not In Range, Start Page will Be used";
-inline constexpr const char* kSetQuestion = "This Will reset your RX Auto Thumbs To Current Location!";
+inline constexpr const char* kSetQuestion
+    = "This Will reset your RX Auto Thumbs To Current Location!";
 
 /// The pictures a load from a thumbnail replaced, in the program folder.
 inline constexpr const char* kKeptReceivePicture = "TMPRX.BMP";
