@@ -4,6 +4,7 @@
 
 #include "engine/mode_table.h"
 #include "shell/common/qt_text.h"
+#include "shell/external/external_programs.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -12,6 +13,7 @@
 #include "shell/main_window/status_box.h"
 #include "shell/pip/pic_in_pic.h"
 #include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
 #include "shell/thumbs/thumbs_page.h"
 
 #include <QApplication>
@@ -166,10 +168,35 @@ QPushButton* TForm1::Button(const char* objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
+void TForm1::BuildProgramMenus()
+{
+    const auto start = [this](auto field) {
+        return
+            [this, field] { FindOrStartProgram((station_.Settings().*field).View(), services_); };
+    };
+    menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
+    menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("& Setup", this, [this] {
+        if (setup_ != nullptr) {
+            setup_->ShowModal();
+        }
+    });
+    const auto mixer = start(&SettingsRecord::MixerProgram);
+    dspPage_->MixerHook = mixer;
+    levelBox_->OnClick = mixer;
+}
+
+void TForm1::AttachSetup(TBtnBottomDlg* setup)
+{
+    setup_ = setup;
+    meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
 void TForm1::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&FILE");
     file->addAction("&Exit", this, [this] { ExitClick(); });
+    BuildProgramMenus();
 
     if (auto* thumbs = findChild<ThumbsPage*>()) {
         thumbs->Pip().BuildMenu(*menuBar());

@@ -105,7 +105,19 @@ PicInPic::~PicInPic() = default;
 
 void PicInPic::BuildMenu(QMenuBar& bar)
 {
-    QMenu* menu = bar.addMenu("PicInPic");
+    // Between "Header" and "& Setup", whatever the menus built before it.
+    QAction* before = nullptr;
+    for (QAction* a : bar.actions()) {
+        if (before == nullptr && (a->text() == "& Setup" || a->text() == "About")) {
+            before = a;
+        }
+    }
+    auto* menu = new QMenu("PicInPic", &bar);
+    if (before != nullptr) {
+        bar.insertMenu(before, menu);
+    } else {
+        bar.addMenu(menu);
+    }
     menu->addAction(useScaleDown_);
     menu->addAction(mix_);
     menu->addAction(blend_);

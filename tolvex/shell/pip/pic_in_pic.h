@@ -56,7 +56,7 @@ public:
         QTabBar* imageTabSet);
     ~PicInPic() override;
 
-    /// Adds the "PicInPic" menu to the main window's menu bar.
+    /// Adds the "PicInPic" menu to the main window's menu bar, before "& Setup".
     void BuildMenu(QMenuBar& bar);
     /// The start-up: the dialog's creation, the menu checks from `PipFlags`.
     void FormCreate();

@@ -17,6 +17,7 @@
 #include "shell/main_window/status_box.h"
 #include "shell/tests/shell_test_support.h"
 
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -165,6 +166,27 @@ private Q_SLOTS:
         if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
             shot.save(QString(shots) + "/main-window-received.png");
         }
+    }
+
+    void ProgramMenusAskForTheirPath()
+    {
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QStringList menus;
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            menus << a->text();
+        }
+        QVERIFY(menus.contains("&XPAINT") && menus.contains("&USER PROG")
+            && menus.contains("& Setup") && menus.contains("About"));
+        QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            if (a->text() == "&XPAINT") {
+                a->trigger();
+            }
+        }
+        QTest::mouseClick(app.Form().Dsp()->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown[0][1].toString(), QString("Set Up Does not have the Path&&program Name"));
     }
 
     void StartSoundLetsTheWindowRunAndStopCutsItOff()

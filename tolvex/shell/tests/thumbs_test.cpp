@@ -135,7 +135,8 @@ private Q_SLOTS:
             }
             return l;
         }();
-        QVERIFY(menus.contains("PicInPic"));
+        QVERIFY(menus.indexOf("PicInPic") > menus.indexOf("&FILE"));
+        QCOMPARE(menus.indexOf("PicInPic") + 1, menus.indexOf("& Setup"));
         if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
             PaintPlaces(Stn().Pictures().TXBox);
             app_->Form().ImageTabSet()->setCurrentIndex(1);
