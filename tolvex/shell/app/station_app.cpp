@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/station_app.h"
 
+#include "shell/thumbs/thumbs_page.h"
+
 #include <QTimer>
 
 namespace tolvex::shell {
@@ -34,6 +36,15 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     preview_->ShowMainWindow = main;
     preview_->SelectModeItem = [this](uint16_t item) { form_->SelectModeItem(item); };
     preview_->FormCreate();
+
+    // The thumbnail pages: their start-up, the automatic thumbnails of received
+    // pictures, the Large Screen's "De-Thumb".
+    if (auto* thumbs = form_->findChild<ThumbsPage*>()) {
+        thumbs->FormCreate(programFolder);
+        connect(&services_, &QtServices::PictureEnded, thumbs,
+            [thumbs](const PictureHandOff& picture) { thumbs->AutoThumbStore(picture); });
+        large_->DeThumbClick = [this, thumbs] { thumbs->DeThumbClick(*large_); };
+    }
 }
 
 StationApp::~StationApp()
