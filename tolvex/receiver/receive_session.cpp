@@ -108,7 +108,13 @@ void ReceiveSession::SoundCallBack()
     }
     BusyGuard busy(busy_);
 
-    for (;;) {
+    // A message run nested in the loop (the mode change, the end-of-picture
+    // hand-off) may start a transmission, which closes capture: READFREQ then
+    // says -1 for ever and NUMOFBUFSINQUE counts playback pages. The loop ends
+    // there, and on a -1 that follows a -1, which no open capture gives while
+    // pages wait.
+    bool drained = false;
+    while (!s.Transmitting) {
         uint16_t f = ctx_.Dsp.READFREQ();
         if (f == kNoFreq) {
             // A capture page is drained: the level the VIS decoder needs is
@@ -117,11 +123,13 @@ void ReceiveSession::SoundCallBack()
             // now, so none waits for a message that may already be gone (a
             // message taken while this handler was busy, or a full queue).
             s.InputLevel = ctx_.Dsp.GETINPUTDRIVE();
-            if (ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
+            if (drained || ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
                 break;
             }
+            drained = true;
             continue;
         }
+        drained = false;
         meters_.MeterAddSample(f);
         bool headerTick = false;
         if (!s.AvtHeaderActive) {
@@ -169,6 +177,7 @@ void ReceiveSession::SoundCallBack()
             if (ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
                 break;
             }
+            drained = true;
         }
     }
 
@@ -307,6 +316,13 @@ void ReceiveSession::ReplyButtonClick()
     if (TransmitHook) {
         TransmitHook();
     }
+    if (!s.Transmitting && s.RestoreMode != kNoRestoreMode) {
+        // The transmission was refused: nothing is left armed for a later stop
+        // or "&TX ".
+        SelectMode(ctx_, s.RestoreMode);
+        s.RestoreMode = kNoRestoreMode;
+        s.TxSource = PictureId::TXBox;
+    }
 }
 
 void ReceiveSession::CheckBox2Click(bool checked)
@@ -320,6 +336,10 @@ void ReceiveSession::ReplayDisplayChange(uint16_t item)
         return; // "~MODES", or nothing selected
     }
     const auto row = static_cast<uint16_t>(item - 1);
+    if (!ModeTable[row].Transmittable()) {
+        ctx_.Ui.Beep(); // a receive-only mode cannot be sent back
+        return;
+    }
     replayDisplayText_ = std::string(" ").append(ModeTable[row].Name);
     ctx_.Settings.ReplayModeIndex = row;
     ctx_.Ui.ControlsChanged();

@@ -30,6 +30,14 @@ public:
     /// NUMOFBUFSINQUE reports the pages still to come (at most 12), as a ring
     /// that the device fills faster than the air; false: always 0.
     bool RingFilled = false;
+    /// CLOSERX closes capture until the next OPENRX: READFREQ then says -1 and
+    /// NUMOFBUFSINQUE counts free playback pages, as while transmitting. Past
+    /// kClosedReadGuard reads the ring reports empty, so a receive loop that
+    /// does not stop on its own ends all the same (and a test can tell).
+    bool CaptureClosed = false;
+    uint8_t PlaybackPagesFree = 12;
+    uint32_t ReadsWhileClosed = 0;
+    static constexpr uint32_t kClosedReadGuard = 100000;
 
     // What the receiver asked for.
     std::vector<double> PixelTimes;
@@ -46,11 +54,12 @@ public:
     uint16_t OPENRX(uint16_t) override
     {
         OpenedAt.push_back(BaseRate);
+        CaptureClosed = false;
         lastOpen_ = BaseRate == 44100 && OpenResult44k != 0 ? OpenResult44k : OpenResult;
         return lastOpen_;
     }
     uint16_t OPENTX(uint16_t) override { return 0; }
-    void CLOSERX() override { }
+    void CLOSERX() override { CaptureClosed = true; }
     void CLOSETX() override { }
     uint16_t AUDIOINON() override
     {
@@ -61,6 +70,9 @@ public:
     void APPRECEIVEDIT() override { ++ReceiveDone; }
     uint8_t NUMOFBUFSINQUE() override
     {
+        if (CaptureClosed) {
+            return ReadsWhileClosed < kClosedReadGuard ? PlaybackPagesFree : 0;
+        }
         if (!RingFilled || PageTicks == 0) {
             return 0;
         }
@@ -78,6 +90,10 @@ public:
     uint8_t WRITEFREQ(int16_t) override { return 0; }
     uint16_t READFREQ() override
     {
+        if (CaptureClosed) {
+            ++ReadsWhileClosed;
+            return kNoFreq;
+        }
         if (Next >= Ticks.size()) {
             return kNoFreq;
         }
