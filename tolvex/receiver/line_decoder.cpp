@@ -6,6 +6,7 @@
 #include "engine/signal_tables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace tolvex {
@@ -45,6 +46,47 @@ uint16_t StoreChroma(EngineState& s, uint16_t x, uint8_t c)
     return x;
 }
 
+/// Levels of the chroma gap that count as its separator tone: below 1700 Hz
+/// the R-Y tone (1500 Hz), above 2100 Hz the B-Y tone (2300 Hz). A porch of
+/// 1900 Hz after the separator counts as neither.
+constexpr uint8_t kSeparatorLowLevel = 64;
+constexpr uint8_t kSeparatorHighLevel = 191;
+/// Separator ticks by which one tone must outnumber the other for the line to
+/// be read from it when the line parity says otherwise (a line lost or gained).
+constexpr int kSeparatorSure = 8;
+/// Separator ticks by which one tone must outnumber the other to count in the
+/// vote over lines.
+constexpr int kSeparatorVote = 4;
+/// Bound of the vote, so that a line lost or gained is followed within as many
+/// lines.
+constexpr int kChromaVoteMax = 16;
+
+/// The end of a Robot 36 chroma gap: whether this line carries R-Y. The
+/// separator tells it, and so does the line's parity, which lines whose
+/// separator is clear establish by a vote. While the vote is weak the
+/// separator decides alone; once it stands, the parity decides unless the
+/// separator clearly says otherwise.
+void DecideChroma(EngineState& s)
+{
+    const int score = static_cast<int>(s.SeparatorLow) - static_cast<int>(s.SeparatorHigh);
+    const bool even = (s.LinesReceived & 1U) == 0;
+    if (std::abs(score) >= kSeparatorVote) {
+        const bool agrees = (score > 0) == even; // an even R-Y or an odd B-Y line
+        s.ChromaVote = static_cast<int16_t>(
+            std::clamp(s.ChromaVote + (agrees ? 1 : -1), -kChromaVoteMax, kChromaVoteMax));
+    }
+    const bool parityRy = (s.ChromaVote >= 0) == even;
+    if (std::abs(s.ChromaVote) < kSeparatorVote) {
+        if (score != 0) {
+            s.RyLine = score > 0;
+        }
+    } else if (std::abs(score) >= kSeparatorSure) {
+        s.RyLine = score > 0;
+    } else {
+        s.RyLine = parityRy;
+    }
+}
+
 /// The chroma gap of a Robot line: skipped, but its tone tells R-Y (1500 Hz)
 /// from B-Y (2300 Hz). False while the gap lasts.
 bool ChromaGapTick(EngineState& s, uint8_t c)
@@ -52,14 +94,26 @@ bool ChromaGapTick(EngineState& s, uint8_t c)
     if (s.ChromaGapCount == 0) {
         return true;
     }
+    const uint16_t elapsed = static_cast<uint16_t>(s.ChromaGapLen - s.ChromaGapCount);
+    if (elapsed == 0) {
+        s.SeparatorLow = 0;
+        s.SeparatorHigh = 0;
+    }
     // Only the middle of the gap is measured, away from both edges.
-    if (s.ChromaGapLen - s.ChromaGapCount > 3 && s.ChromaGapCount > 3) {
+    if (elapsed > 3 && s.ChromaGapCount > 3) {
         s.GapLevel = s.GapLevel == 0 ? c : static_cast<uint16_t>((c + s.GapLevel) / 2);
-        if (s.SyncFound || s.RxRow < 4) {
-            s.RyLine = s.GapLevel < 128;
-        }
+    }
+    // The separator is counted from the second tick after the luminance on,
+    // which the estimator may still smear into the gap.
+    if (elapsed >= 2) {
+        s.SeparatorLow = static_cast<uint16_t>(s.SeparatorLow + (c < kSeparatorLowLevel ? 1 : 0));
+        s.SeparatorHigh
+            = static_cast<uint16_t>(s.SeparatorHigh + (c > kSeparatorHighLevel ? 1 : 0));
     }
     --s.ChromaGapCount;
+    if (s.ChromaGapCount == 0 && s.AltChroma) {
+        DecideChroma(s);
+    }
     return false;
 }
 
@@ -86,12 +140,15 @@ void WriteAverageRow(
 
 } // namespace
 
-bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
+bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTiming* timing)
 {
     if (f == kNoFreq) {
         return false;
     }
-    if (!SyncGate(ctx, histogram, f) || !PorchGate(ctx.State)) {
+    if (timing != nullptr) {
+        timing->Tick(ctx, f);
+    }
+    if (!SyncGate(ctx, histogram, f, timing) || !PorchGate(ctx.State)) {
         return false;
     }
     EngineState& s = ctx.State;
@@ -210,6 +267,7 @@ bool StoreLevel(EngineState& s, uint8_t c)
     s.ComponentIndex = 0;
     s.PorchCount = 0;
     s.RyLine = !s.RyLine;
+    ++s.LinesReceived;
     if (!s.ColourDifference && s.LastComponent != 3) {
         return !s.SyncBeforeLast;
     }

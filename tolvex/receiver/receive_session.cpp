@@ -166,7 +166,16 @@ void ReceiveSession::SoundCallBack()
             ctx_.Ui.ControlsChanged();
             ctx_.Ui.ProcessPendingMessages();
         }
-        if (s.Receiving && !s.AvtHeaderActive && !headerTick && PixelTick(ctx_, Histogram, f)) {
+        if (s.Receiving != Timing.Active()) {
+            // A picture started (VIS, sync pulses, FAX start) or ended.
+            if (s.Receiving) {
+                Timing.Start(ctx_);
+            } else {
+                Timing.Finish(ctx_, true);
+            }
+        }
+        if (s.Receiving && !s.AvtHeaderActive && !headerTick
+            && PixelTick(ctx_, Histogram, f, &Timing)) {
             if (WriteLine(s, RxPicture(), changed_)) {
                 EndOfPicture();
             }
@@ -198,6 +207,7 @@ void ReceiveSession::VisStartPicture(uint16_t row)
     tolvex::VisStartPicture(ctx_, row);
     if (ctx_.State.Receiving) {
         pictureVisCode_ = ctx_.State.VisNumber;
+        Timing.Start(ctx_); // also when the header restarts a picture
     }
 }
 
@@ -216,6 +226,9 @@ PictureHandOff ReceiveSession::CurrentPicture() const
 void ReceiveSession::EndOfPicture()
 {
     EngineState& s = ctx_.State;
+    // The clock error stays in the engine state for the hand-off; the
+    // receive rate returns to the calibrated one.
+    Timing.Finish(ctx_, true);
     const PictureHandOff picture = CurrentPicture();
     s.VisRepeat = 0;
     s.RxRow = 0;
@@ -256,11 +269,13 @@ void ReceiveSession::StartRX()
     SelectMode(ctx_, s.CurrentMode);
     ResetLineState(s);
     pictureVisCode_ = 0;
+    Timing.Start(ctx_);
 }
 
 void ReceiveSession::ResyncClick()
 {
     tolvex::ResyncClick(ctx_);
+    Timing.SyncEnded(); // the line starts again
 }
 
 void ReceiveSession::ReceiverStopShare()
@@ -274,6 +289,7 @@ void ReceiveSession::ReceiverStopShare()
         s.Receiving = false;
         s.PendingCall.clear();
     }
+    Timing.Finish(ctx_, false); // the stop sets the receive rate itself
     ctx_.Ui.ControlsChanged();
 }
 
