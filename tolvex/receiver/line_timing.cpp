@@ -15,9 +15,10 @@ namespace {
 /// counting would put it [ticks].
 constexpr double kHoldTicks = 0.75;
 /// The same once the clock follows the sender's [ticks].
-constexpr double kSettledHoldTicks = 1.5;
-/// A clock error the fit tells from the pulses' own wander [ppm].
-constexpr double kClearPpm = 25.0;
+constexpr double kSettledHoldTicks = 2.0;
+/// A clock error the fit tells from the pulses' own wander: one that moves the
+/// lines fitted so far by this much [ticks].
+constexpr double kClearDriftTicks = 3.0;
 /// Ticks past the porch that a late line start reports at most (the sync gate
 /// gives up as many first columns).
 constexpr int32_t kMaxLate = 4;
@@ -39,9 +40,10 @@ uint32_t NominalLineTicks(const EngineState& s)
         ticks += s.GapLen;
     }
     if (s.ColourDifference) {
-        ticks += s.AltChroma || s.ChromaGapLen == 0 ? s.ChromaGapLen : s.ChromaGapLen + 1u;
-        if (s.LastComponent >= 2 && s.ChromaGapLen > 1) {
-            ticks += s.ChromaGapLen - 1u;
+        // One chroma gap before each chroma part (Robot 36 has one per line).
+        ticks += s.ChromaGapLen;
+        if (!s.AltChroma && s.LastComponent >= 2) {
+            ticks += s.ChromaGapLen;
         }
     }
     return ticks;
@@ -109,15 +111,15 @@ void LineTiming::Correct(EngineContext& ctx)
     EngineState& s = ctx.State;
     s.RxClockPpm = fit_.Ppm();
     s.RxClockMeasured = true;
-    // A few ppm the pulses' timing shows on any signal (the picture before each
-    // pulse moves its edge a little): only a clear error moves the clock.
+    // A tick or so the pulses' timing shows on any signal (the picture before
+    // each pulse moves its edge a little): only a clear error moves the clock.
     double target = std::clamp(fit_.Ppm(), -kMaxCorrectionPpm, kMaxCorrectionPpm);
-    if (std::fabs(target) < kClearPpm) {
+    if (!Clear(target)) {
         target = 0.0;
     }
     // Only a change that the fit knows well: each change of the rate also
     // restarts the pixel in progress.
-    if (std::fabs(target - appliedPpm_) < std::max(kRateStepPpm, 3.0 * fit_.PpmError())) {
+    if (!Clear(target - appliedPpm_) || std::fabs(target - appliedPpm_) < 3.0 * fit_.PpmError()) {
         return;
     }
     // Longer lines than nominal: the card samples faster than the trimmed rate
@@ -125,6 +127,13 @@ void LineTiming::Correct(EngineContext& ctx)
     appliedPpm_ = target;
     step_ = 1.0 + appliedPpm_ * 1e-6;
     ctx.Dsp.SETSAMPLERATE(RxSampleRate(ctx) * step_);
+}
+
+bool LineTiming::Clear(double ppm) const
+{
+    // The drift such an error makes over the lines fitted so far.
+    const double drift = std::fabs(ppm) * 1e-6 * fit_.Nominal() * std::max(fit_.Span(), 1);
+    return drift >= kClearDriftTicks;
 }
 
 bool LineTiming::Steering() const
@@ -175,10 +184,15 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
         // While the clock error left is clear, the lines follow the fit
         // closely; once it is corrected only a clear drift moves them.
         const double ticks = d / step_;
-        const bool drifting = std::fabs(fit_.Ppm() - appliedPpm_) >= kClearPpm;
-        const double hold = drifting ? kHoldTicks : kSettledHoldTicks;
-        syncLeft_
-            = s.SyncLen + (std::fabs(ticks) < hold ? 0 : static_cast<int32_t>(std::lround(ticks)));
+        const bool drifting = Clear(fit_.Ppm() - appliedPpm_);
+        // Settled, a line moves by whole ticks toward the fit, never past it.
+        int32_t move = 0;
+        if (drifting && std::fabs(ticks) >= kHoldTicks) {
+            move = static_cast<int32_t>(std::lround(ticks));
+        } else if (std::fabs(ticks) >= kSettledHoldTicks) {
+            move = static_cast<int32_t>(std::trunc(ticks));
+        }
+        syncLeft_ = s.SyncLen + move;
     }
     if (syncLeft_ > 0) {
         --syncLeft_;

@@ -43,8 +43,6 @@ public:
     /// Pulses on the line, and lines spanned, before the clock is corrected and
     /// the error is reported.
     static constexpr int kMeasureInliers = 8;
-    /// Smallest change of the clock correction that is applied [ppm].
-    static constexpr double kRateStepPpm = 10.0;
     /// Largest correction applied [ppm].
     static constexpr double kMaxCorrectionPpm = 1500.0;
 
@@ -110,6 +108,8 @@ public:
 
 private:
     void Correct(EngineContext& ctx);
+    /// A clock error [ppm] clearly above the wander of the pulses' timing.
+    bool Clear(double ppm) const;
     /// The start of the porch tick the fit predicts nearest to time t.
     double PorchStart(double t) const;
 
