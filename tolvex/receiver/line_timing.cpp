@@ -16,9 +16,13 @@ namespace {
 constexpr double kHoldTicks = 0.75;
 /// The same once the clock follows the sender's [ticks].
 constexpr double kSettledHoldTicks = 2.0;
-/// A clock error the fit tells from the pulses' own wander: one that moves the
-/// lines fitted so far by this much [ticks].
-constexpr double kClearDriftTicks = 3.0;
+/// A clock error the fit tells from the pulses' own wander moves the lines
+/// fitted so far by this much, and the lines of the whole picture by this
+/// much [ticks].
+constexpr double kClearSpanTicks = 2.0;
+constexpr double kClearPictureTicks = 3.0;
+/// The smallest change of a clock correction in force [ppm].
+constexpr double kMinChangePpm = 2.0;
 /// Ticks past the porch that a late line start reports at most (the sync gate
 /// gives up as many first columns).
 constexpr int32_t kMaxLate = 4;
@@ -63,6 +67,9 @@ void LineTiming::Start(EngineContext& ctx)
     mode_ = s.CurrentMode;
     finder_.Reset(s.SyncLen);
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
+    // Lines of the picture: PD lines and half-height lines fill two rows.
+    const int rowsPerLine = (s.LastComponent == 3 ? 2 : 1) * (s.HalfHeight ? 2 : 1);
+    lines_ = std::max(1, s.ImageHeight / rowsPerLine);
     SyncEnded();
     biasKnown_ = false;
     bias_ = 0.0;
@@ -117,9 +124,13 @@ void LineTiming::Correct(EngineContext& ctx)
     if (!Clear(target)) {
         target = 0.0;
     }
-    // Only a change that the fit knows well: each change of the rate also
-    // restarts the pixel in progress.
-    if (!Clear(target - appliedPpm_) || std::fabs(target - appliedPpm_) < 3.0 * fit_.PpmError()) {
+    // Once the clock follows the sender, it follows the fit as soon as the
+    // fit knows a change well (each change of the rate also restarts the
+    // pixel in progress).
+    const double change = std::fabs(target - appliedPpm_);
+    const bool follows = appliedPpm_ != 0.0 && target != 0.0;
+    if (follows ? change < std::max(kMinChangePpm, 3.0 * fit_.PpmError())
+                : !Clear(target - appliedPpm_)) {
         return;
     }
     // Longer lines than nominal: the card samples faster than the trimmed rate
@@ -131,9 +142,12 @@ void LineTiming::Correct(EngineContext& ctx)
 
 bool LineTiming::Clear(double ppm) const
 {
-    // The drift such an error makes over the lines fitted so far.
-    const double drift = std::fabs(ppm) * 1e-6 * fit_.Nominal() * std::max(fit_.Span(), 1);
-    return drift >= kClearDriftTicks;
+    // Well above the fit's own error, and a drift that matters: over the lines
+    // fitted so far (the wander of the pulses' timing stays below it) and over
+    // the whole picture.
+    const double perLine = std::fabs(ppm) * 1e-6 * fit_.Nominal();
+    return std::fabs(ppm) >= 3.0 * fit_.PpmError() && perLine * fit_.Span() >= kClearSpanTicks
+        && perLine * lines_ >= kClearPictureTicks;
 }
 
 bool LineTiming::Steering() const

@@ -117,6 +117,7 @@ private:
     SlantFit fit_;
     bool active_ = false;
     uint16_t mode_ = 0;
+    int lines_ = 1; ///< lines of the picture
     double clock_ = 0.0; ///< end of the tick being handled [nominal ticks]
     double now_ = 0.0; ///< start of the tick being handled [nominal ticks]
     double step_ = 1.0; ///< length of a tick [nominal ticks]

@@ -38,6 +38,13 @@ public:
     uint8_t PlaybackPagesFree = 12;
     uint32_t ReadsWhileClosed = 0;
     static constexpr uint32_t kClosedReadGuard = 100000;
+    /// A sender whose clock differs from the receiver's: with ClockPpm the
+    /// prepared values are the sender's ticks, and each READFREQ covers
+    /// (rate / ReferenceRate) / (1 + ClockPpm / 1e6) of them at the trimmed
+    /// rate last set (its lines come ClockPpm longer), so SETSAMPLERATE
+    /// corrects it as it would a sound card's clock.
+    double ClockPpm = 0.0;
+    double ReferenceRate = 22050.0;
 
     // What the receiver asked for.
     std::vector<double> PixelTimes;
@@ -102,7 +109,14 @@ public:
             return kNoFreq;
         }
         ++inPage_;
-        return Ticks[Next++];
+        if (ClockPpm == 0.0) {
+            return Ticks[Next++];
+        }
+        const uint16_t f = Ticks[Next];
+        const double rate = SampleRates.empty() ? ReferenceRate : SampleRates.back();
+        position_ += rate / ReferenceRate / (1.0 + ClockPpm * 1e-6);
+        Next = static_cast<std::size_t>(position_);
+        return f;
     }
     uint8_t GETINPUTDRIVE() override
     {
@@ -124,6 +138,7 @@ public:
 
 private:
     std::size_t inPage_ = 0;
+    double position_ = 0.0; ///< in the sender's ticks, with ClockPpm
     uint16_t lastOpen_ = 0;
 };
 
