@@ -120,7 +120,8 @@ struct EngineState {
     uint16_t GapLevel = 0;
     uint16_t SeparatorLow = 0; ///< Robot 36: chroma-gap ticks of this line near 1500 Hz (R-Y)
     uint16_t SeparatorHigh = 0; ///< Robot 36: chroma-gap ticks of this line near 2300 Hz (B-Y)
-    int16_t ChromaVote = 0; ///< Robot 36: lines that said even lines carry R-Y, less the others
+    int16_t ChromaVote
+        = 0; ///< Robot 36: separator ticks saying even lines carry R-Y, less the others
     uint16_t LinesReceived = 0; ///< lines completed in the picture (its parity tells R-Y lines)
     int32_t LastFreq = 0; ///< [Hz] last filtered frequency (signed: sharpening may overshoot)
     int32_t LastClamped = 0; ///< [Hz] last frequency clamped to 1500..2300

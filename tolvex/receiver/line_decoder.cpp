@@ -52,39 +52,32 @@ uint16_t StoreChroma(EngineState& s, uint16_t x, uint8_t c)
 /// 1900 Hz after the separator counts as neither.
 constexpr uint8_t kSeparatorLowLevel = 64;
 constexpr uint8_t kSeparatorHighLevel = 191;
-/// Separator ticks by which one tone must outnumber the other for the line to
-/// be read from it when the line parity says otherwise (a line lost or gained).
-constexpr int kSeparatorSure = 8;
-/// Separator ticks by which one tone must outnumber the other to count in the
-/// vote over lines.
-constexpr int kSeparatorVote = 4;
-/// Bound of the vote, so that a line lost or gained is followed within as many
+/// A separator is clear when one tone holds this share of the gap's counted
+/// ticks more than the other (in fifths).
+constexpr int kSeparatorClearFifths = 3;
+/// Bound of the vote over lines, in gaps of clear separator: after a line lost
+/// or gained, the separators win over the parity again within about as many
 /// lines.
-constexpr int kChromaVoteMax = 16;
+constexpr int kChromaVoteGaps = 3;
 
 /// The end of a Robot 36 chroma gap: whether this line carries R-Y. The
-/// separator tells it, and so does the line's parity, which lines whose
-/// separator is clear establish by a vote. While the vote is weak the
-/// separator decides alone; once it stands, the parity decides unless the
-/// separator clearly says otherwise.
+/// separator's ticks vote for their tone; the lines before, by their clear
+/// separators, vote for the tone the line's parity says. The larger vote
+/// decides: a clear separator wins over a weak parity, a separator lost in
+/// noise never over an established one.
 void DecideChroma(EngineState& s)
 {
     const int score = static_cast<int>(s.SeparatorLow) - static_cast<int>(s.SeparatorHigh);
-    const bool even = (s.LinesReceived & 1U) == 0;
-    if (std::abs(score) >= kSeparatorVote) {
-        const bool agrees = (score > 0) == even; // an even R-Y or an odd B-Y line
-        s.ChromaVote = static_cast<int16_t>(
-            std::clamp(s.ChromaVote + (agrees ? 1 : -1), -kChromaVoteMax, kChromaVoteMax));
+    const int parity = (s.LinesReceived & 1U) == 0 ? 1 : -1; // +1: even lines
+    const int evidence = score + s.ChromaVote * parity;
+    if (evidence != 0) {
+        s.RyLine = evidence > 0;
     }
-    const bool parityRy = (s.ChromaVote >= 0) == even;
-    if (std::abs(s.ChromaVote) < kSeparatorVote) {
-        if (score != 0) {
-            s.RyLine = score > 0;
-        }
-    } else if (std::abs(score) >= kSeparatorSure) {
-        s.RyLine = score > 0;
-    } else {
-        s.RyLine = parityRy;
+    const int counted = std::max(1, s.ChromaGapLen - 2);
+    if (5 * std::abs(score) >= kSeparatorClearFifths * counted) {
+        const int bound = kChromaVoteGaps * counted;
+        s.ChromaVote
+            = static_cast<int16_t>(std::clamp(s.ChromaVote + score * parity, -bound, bound));
     }
 }
 
