@@ -4,6 +4,7 @@
 
 #include "engine/mode_table.h"
 #include "shell/common/qt_text.h"
+#include "shell/external/external_programs.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -11,6 +12,7 @@
 #include "shell/main_window/picture_area.h"
 #include "shell/main_window/status_box.h"
 #include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,10 +166,35 @@ QPushButton* TForm1::Button(const char* objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
+void TForm1::BuildProgramMenus()
+{
+    const auto start = [this](auto field) {
+        return
+            [this, field] { FindOrStartProgram((station_.Settings().*field).View(), services_); };
+    };
+    menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
+    menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("& Setup", this, [this] {
+        if (setup_ != nullptr) {
+            setup_->ShowModal();
+        }
+    });
+    const auto mixer = start(&SettingsRecord::MixerProgram);
+    dspPage_->MixerHook = mixer;
+    levelBox_->OnClick = mixer;
+}
+
+void TForm1::AttachSetup(TBtnBottomDlg* setup)
+{
+    setup_ = setup;
+    meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
 void TForm1::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&FILE");
     file->addAction("&Exit", this, [this] { ExitClick(); });
+    BuildProgramMenus();
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));
