@@ -14,15 +14,14 @@ namespace {
 /// A steered line moves only when the predicted end lies this far from where
 /// counting would put it [ticks].
 constexpr double kHoldTicks = 0.75;
-/// The same once the clock follows the sender's [ticks].
+/// The same for a sender without a clear clock error, whose pulses' timing
+/// wanders by a tick or so with the picture before them [ticks].
 constexpr double kSettledHoldTicks = 2.0;
 /// A clock error the fit tells from the pulses' own wander moves the lines
 /// fitted so far by this much, and the lines of the whole picture by this
 /// much [ticks].
 constexpr double kClearSpanTicks = 2.0;
 constexpr double kClearPictureTicks = 3.0;
-/// The smallest change of a clock correction in force [ppm].
-constexpr double kMinChangePpm = 2.0;
 /// Ticks past the porch that a late line start reports at most (the sync gate
 /// gives up as many first columns).
 constexpr int32_t kMaxLate = 4;
@@ -124,13 +123,10 @@ void LineTiming::Correct(EngineContext& ctx)
     if (!Clear(target)) {
         target = 0.0;
     }
-    // Once the clock follows the sender, it follows the fit as soon as the
-    // fit knows a change well (each change of the rate also restarts the
-    // pixel in progress).
-    const double change = std::fabs(target - appliedPpm_);
-    const bool follows = appliedPpm_ != 0.0 && target != 0.0;
-    if (follows ? change < std::max(kMinChangePpm, 3.0 * fit_.PpmError())
-                : !Clear(target - appliedPpm_)) {
+    // Only a change that clearly matters: each change of the rate restarts the
+    // pixel in progress, and may restart the estimator's filters. What is left
+    // of the error the lines follow by themselves.
+    if (!Clear(target - appliedPpm_)) {
         return;
     }
     // Longer lines than nominal: the card samples faster than the trimmed rate
@@ -195,11 +191,11 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
         }
         // Within three quarters of a tick the line stays where the last one
         // was: a fit that hovers about a half tick must not make the lines jitter.
-        // While the clock error left is clear, the lines follow the fit
-        // closely; once it is corrected only a clear drift moves them.
+        // With a clock error the lines follow the fit closely; without one
+        // only a clear drift moves them.
         const double ticks = d / step_;
-        const bool drifting = Clear(fit_.Ppm() - appliedPpm_);
-        // Settled, a line moves by whole ticks toward the fit, never past it.
+        const bool drifting = appliedPpm_ != 0.0 || Clear(fit_.Ppm() - appliedPpm_);
+        // Without one, a line moves by whole ticks toward the fit, never past it.
         int32_t move = 0;
         if (drifting && std::fabs(ticks) >= kHoldTicks) {
             move = static_cast<int32_t>(std::lround(ticks));
