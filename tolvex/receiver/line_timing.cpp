@@ -134,6 +134,9 @@ void LineTiming::Correct(EngineContext& ctx)
     appliedPpm_ = target;
     step_ = 1.0 + appliedPpm_ * 1e-6;
     ctx.Dsp.SETSAMPLERATE(RxSampleRate(ctx) * step_);
+    // The restarted pixel (and estimator) may move the tick count against the
+    // air: the next pulse opens a segment of the fit.
+    rephased_ = true;
 }
 
 bool LineTiming::Clear(double ppm) const
