@@ -108,6 +108,11 @@ void ReceiveSession::SoundCallBack()
         return;
     }
     BusyGuard busy(busy_);
+    // A capture device that stopped delivering is told once (its notification
+    // comes without a page); the platform reopens it by itself until it works.
+    if (const uint16_t lost = ctx_.Dsp.DEVICELOST(); lost != 0) {
+        ReportWaveError(lost);
+    }
 
     // A message run nested in the loop (the mode change, the end-of-picture
     // hand-off) may start a transmission, which closes capture: READFREQ then
