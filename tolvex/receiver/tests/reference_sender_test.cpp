@@ -215,6 +215,18 @@ TEST(ReferenceSender, ClockErrorAndMistuning)
     }
     const std::vector<double> x = Render(s, { .Rate = 22050, .ShiftHz = -50.0 });
     EXPECT_NEAR(ToneHz(x, 22050, 1000, 4000), 1850.0, 0.01);
+
+    // The same on a recording made elsewhere: resampled, and moved in frequency.
+    const std::vector<double> plain = Render(s, { .Rate = 22050 });
+    const std::vector<double> fast = ChangeClock(plain, 500.0);
+    const double scale = 1.0005;
+    const double expected = (kHeader + 39 * 446.446 * kMs + 4.862 * kMs) / scale;
+    EXPECT_NEAR(ToneChange(fast, 22050, 1200.0 * scale, 1500.0 * scale, expected, 0.4 * kMs),
+        expected, 0.05 / 22050);
+    EXPECT_NEAR(static_cast<double>(fast.size()), static_cast<double>(plain.size()) / scale, 1.0);
+    const std::vector<double> low = ShiftTones(plain, 22050, -50.0);
+    EXPECT_NEAR(ToneHz(low, 22050, 1000, 4000), 1850.0, 0.1);
+    EXPECT_NEAR(ToneHz(low, 22050, std::lround(kHeader * 22050) + 10, 80), 1150.0, 1.0) << "sync";
 }
 
 TEST(ReferenceSender, Impairments)
@@ -246,8 +258,8 @@ TEST(ReferenceSender, Impairments)
     for (std::size_t n = 0; n < clean.size(); ++n) {
         noise[n] = noisy[n + 22050] - clean[n];
     }
-    EXPECT_NEAR(10 * std::log10(power(clean, 0, clean.size()) / power(noise, 0, noise.size())),
-        0.0, 0.1);
+    EXPECT_NEAR(
+        10 * std::log10(power(clean, 0, clean.size()) / power(noise, 0, noise.size())), 0.0, 0.1);
     EXPECT_NEAR(power(noisy, 0, 22050), power(clean, 0, clean.size()), 0.0005) << "noise first";
     EXPECT_EQ(Impair(x, 22050, { .SnrDb = 0.0, .Seed = 7 }),
         Impair(x, 22050, { .SnrDb = 0.0, .Seed = 7 }));
@@ -255,7 +267,8 @@ TEST(ReferenceSender, Impairments)
         Impair(x, 22050, { .SnrDb = 0.0, .Seed = 8 }));
 
     // DC of 3 x RMS; clipping above full scale.
-    const std::vector<double> dc = asDouble(Impair(x, 22050, { .LevelDbfs = -20, .DcTimesRms = 3 }));
+    const std::vector<double> dc
+        = asDouble(Impair(x, 22050, { .LevelDbfs = -20, .DcTimesRms = 3 }));
     double mean = 0.0;
     for (double v : dc) {
         mean += v;
@@ -266,10 +279,10 @@ TEST(ReferenceSender, Impairments)
     EXPECT_EQ(*std::min_element(hot.begin(), hot.end()), -32768);
 
     // A 20 dB fade of half a second from 1 s on.
-    const std::vector<double> faded = asDouble(Impair(
-        x, 22050, { .LevelDbfs = -20.0, .Fades = { { .Start = 1.0, .Length = 0.5 } } }));
-    EXPECT_NEAR(10 * std::log10(power(faded, 23000, 32000) / power(clean, 23000, 32000)), -20.0,
-        0.1);
+    const std::vector<double> faded = asDouble(
+        Impair(x, 22050, { .LevelDbfs = -20.0, .Fades = { { .Start = 1.0, .Length = 0.5 } } }));
+    EXPECT_NEAR(
+        10 * std::log10(power(faded, 23000, 32000) / power(clean, 23000, 32000)), -20.0, 0.1);
     EXPECT_NEAR(power(faded, 34000, 40000), power(clean, 34000, 40000), 1e-9) << "after it";
 
     const std::vector<int16_t> idle = Dither(100000, 3);

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 #include <sndfile.h>
+#include <soxr.h>
 
 namespace tolvex::reference {
 
@@ -21,8 +22,7 @@ class Gaussian {
 public:
     explicit Gaussian(uint32_t seed)
         : engine_(seed)
-    {
-    }
+    { }
     double Next()
     {
         if (spare_) {
@@ -129,6 +129,64 @@ std::vector<int16_t> Impair(const std::vector<double>& signal, double rate, cons
         out[n] = ToPcm(all[n] + dc);
     }
     return out;
+}
+
+std::vector<double> ChangeClock(const std::vector<double>& x, double ppm)
+{
+    // Samples taken as if at (1 + e) times the rate, brought down to the rate.
+    const double ratio = 1.0 + ppm * 1e-6;
+    std::vector<double> out(
+        static_cast<std::size_t>(std::floor(static_cast<double>(x.size()) / ratio)));
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    std::size_t done = 0;
+    const soxr_error_t error = soxr_oneshot(ratio, 1.0, 1, x.data(), x.size(), nullptr, out.data(),
+        out.size(), &done, &io, &quality, nullptr);
+    if (error != nullptr) {
+        return {};
+    }
+    out.resize(done);
+    return out;
+}
+
+std::vector<double> ShiftTones(const std::vector<double>& x, double rate, double hz)
+{
+    // Hilbert taps 2 / (pi k) for odd k, Blackman-windowed; delay `half`.
+    constexpr int kHalf = 255;
+    std::vector<double> taps(2 * kHalf + 1, 0.0);
+    for (int k = -kHalf; k <= kHalf; k += 2) {
+        {
+            const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * k / (kHalf + 1))
+                + 0.08 * std::cos(2.0 * std::numbers::pi * k / (kHalf + 1));
+            taps[static_cast<std::size_t>(k + kHalf)] = w * 2.0 / (std::numbers::pi * k);
+        }
+    }
+    const auto n = static_cast<long>(x.size());
+    std::vector<double> out(x.size());
+    for (long i = 0; i < n; ++i) {
+        double q = 0.0;
+        for (int k = -kHalf; k <= kHalf; k += 2) { // the even taps are 0
+            const long j = i - k;
+            if (j >= 0 && j < n) {
+                q += taps[static_cast<std::size_t>(k + kHalf)] * x[static_cast<std::size_t>(j)];
+            }
+        }
+        // Re{(x + jq) e^{jwt}} = x cos wt - q sin wt.
+        const double turns = hz * static_cast<double>(i) / rate;
+        const double w = kTwoPi * (turns - std::floor(turns));
+        out[static_cast<std::size_t>(i)]
+            = x[static_cast<std::size_t>(i)] * std::cos(w) - q * std::sin(w);
+    }
+    return out;
+}
+
+double PeakOf(const std::vector<double>& x)
+{
+    double peak = 0.0;
+    for (double v : x) {
+        peak = std::max(peak, std::abs(v));
+    }
+    return peak;
 }
 
 std::vector<double> GaussianNoise(std::size_t count, double rms, uint32_t seed)

@@ -23,7 +23,8 @@ namespace tolvex::reference {
 /// How the sender's own clock and tuning run.
 struct RenderOptions {
     double Rate = 22050.0; ///< [Hz] samples per second of the recording
-    double ClockPpm = 0.0; ///< [ppm] the sender's clock fast (+) or slow (-) against the recording's
+    double ClockPpm
+        = 0.0; ///< [ppm] the sender's clock fast (+) or slow (-) against the recording's
     double ShiftHz = 0.0; ///< [Hz] every tone off by this much (mistuning, SSB)
 };
 
@@ -53,6 +54,20 @@ struct Impairments {
 /// The SNR counts the signal's power over the signal's own stretch (after
 /// level and fades), the noise's over the whole band.
 std::vector<int16_t> Impair(const std::vector<double>& signal, double rate, const Impairments& how);
+
+/// Any recording as a sender whose clock runs `ppm` fast (+) or slow (-)
+/// would have made it: resampled (libsoxr, very high quality) so that it
+/// plays 1 + ppm/1e6 times faster and higher. For recordings that were not
+/// rendered here (ours, or other encoders'); Render does it exactly.
+std::vector<double> ChangeClock(const std::vector<double>& x, double ppm);
+
+/// Any recording with all its tones moved by `hz` (a receiver tuned off):
+/// the analytic signal (a 511-tap Hilbert filter) turned by hz. The band
+/// below about 100 Hz and above rate/2 - 100 Hz is not kept exactly.
+std::vector<double> ShiftTones(const std::vector<double>& x, double rate, double hz);
+
+/// The largest magnitude of the samples (1 for a full-scale sine).
+double PeakOf(const std::vector<double>& x);
 
 /// White Gaussian noise [full scale 1] of the given RMS, `count` samples.
 std::vector<double> GaussianNoise(std::size_t count, double rms, uint32_t seed);

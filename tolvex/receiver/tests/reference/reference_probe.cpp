@@ -97,7 +97,8 @@ std::vector<double> SyncEnds(
             if (static_cast<double>(n - runStart) >= leastSync * rate) {
                 const double end = static_cast<double>(n) / rate;
                 // Only a sync that a 1500 Hz tone follows.
-                const double next = ToneHz(x, rate, n + half, std::max(3L, std::lround(window * rate)));
+                const double next
+                    = ToneHz(x, rate, n + 2, std::max(3L, std::lround(window * rate)));
                 if (std::abs(next - 1500.0) < 60.0) {
                     ends.push_back(ToneChange(x, rate, 1200.0, 1500.0, end, window));
                 }

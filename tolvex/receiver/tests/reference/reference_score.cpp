@@ -46,7 +46,8 @@ PictureScore ScorePicture(
                     ++count;
                 }
             }
-            if (se < bestSe) {
+            const bool nearer = std::abs(dx) + std::abs(dy) < std::abs(best.Dx) + std::abs(best.Dy);
+            if (se < bestSe || (se == bestSe && nearer)) {
                 bestSe = se;
                 best.Dx = dx;
                 best.Dy = dy;
@@ -120,13 +121,14 @@ std::vector<RowOffset> RowOffsets(
         for (int s = -range; s <= range; ++s) {
             double se = 0.0;
             for (int x = range; x < w - range; ++x) {
-                const double d = a[static_cast<std::size_t>(x)] - b[static_cast<std::size_t>(x + s)];
+                const double d
+                    = a[static_cast<std::size_t>(x)] - b[static_cast<std::size_t>(x + s)];
                 se += d * d;
             }
             cost[static_cast<std::size_t>(s + range)] = se;
         }
-        const auto best = static_cast<int>(
-            std::min_element(cost.begin(), cost.end()) - cost.begin());
+        const auto best
+            = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
         double shift = best - range;
         if (best > 0 && best < 2 * range) {
             // A parabola through the minimum and its neighbours.

@@ -34,8 +34,8 @@ struct ColourGain {
     double Cr = 0.0;
     double Cb = 0.0;
 };
-ColourGain ColourDifferenceGain(const PictureBuffer& sent, const PictureBuffer& received, int dx,
-    int dy, int margin = 4);
+ColourGain ColourDifferenceGain(
+    const PictureBuffer& sent, const PictureBuffer& received, int dx, int dy, int margin = 4);
 
 /// The slant [pixels]: the horizontal position of the picture's content at its
 /// last row less that at its first, from a line fitted through the offset of

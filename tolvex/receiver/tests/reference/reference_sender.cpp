@@ -22,8 +22,7 @@ class ToneWriter {
 public:
     explicit ToneWriter(Schedule& schedule)
         : schedule_(schedule)
-    {
-    }
+    { }
     void At(double t) { t_ = t; }
     double Now() const { return t_; }
     void Tone(double hz, double seconds)
@@ -249,9 +248,8 @@ PictureBuffer ReferenceCard(int width, int height)
     };
     const std::array<Bar, 8> bars { { { MakeColour(255, 255, 255), 5 },
         { MakeColour(255, 255, 0), 6 }, { MakeColour(0, 255, 255), 7 },
-        { MakeColour(0, 255, 0), 8 }, { MakeColour(255, 0, 255), 9 },
-        { MakeColour(255, 0, 0), 10 }, { MakeColour(0, 0, 255), 11 },
-        { MakeColour(0, 0, 0), 8 } } };
+        { MakeColour(0, 255, 0), 8 }, { MakeColour(255, 0, 255), 9 }, { MakeColour(255, 0, 0), 10 },
+        { MakeColour(0, 0, 255), 11 }, { MakeColour(0, 0, 0), 8 } } };
     int total = 0;
     for (const Bar& b : bars) {
         total += b.Weight;
@@ -271,6 +269,10 @@ PictureBuffer ReferenceCard(int width, int height)
     };
     paintBars(0, third, false);
     paintBars(height - third, height, true);
+    // Thin black lines across the bars, every 16 rows, to place rows by.
+    for (int y = 8; y < third; y += 16) {
+        p.FillRect(0, y, width, y + 2, kBlack);
+    }
     for (int y = height - third + 8; y < height; y += 16) {
         p.FillRect(0, y, width, y + 2, kBlack);
     }

@@ -53,10 +53,11 @@ Schedule VisHeader(uint8_t code, double firstLeader = 0.300);
 /// its height are sent black. Colour modes send R, G, B as they are; Robot
 /// and PD send the full-range ITU-R 601 colour difference (Y = 0.299 R +
 /// 0.587 G + 0.114 B, Cb = 128 + 0.564 (B - Y), Cr = 128 + 0.713 (R - Y)).
-Schedule Send(const ReferenceMode& mode, const PictureBuffer& picture, const SendOptions& options = {});
+Schedule Send(
+    const ReferenceMode& mode, const PictureBuffer& picture, const SendOptions& options = {});
 
 /// A test card of the given size: colour bars of unequal widths (top and
-/// bottom thirds, the bottom ones in reverse order and crossed by thin black
+/// bottom thirds, the bottom ones in reverse order; both crossed by thin black
 /// lines every 16 rows), a grey ramp and stripes of 1 to 8 pixels between.
 /// The bars include pure red and pure blue, and their edges run through the
 /// top and bottom rows.
