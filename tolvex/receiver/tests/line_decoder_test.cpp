@@ -96,6 +96,7 @@ TEST(PixelTick, SharpenPushesAwayFromTheLastLevelWithoutWrapping)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sharpness);
         Receiving rx(kFax120);
+        rx.Settings.DspFlags = 0; // sharpening is for "Width Noise" off
         rx.Settings.Sharpness = c.sharpness;
         rx.State.WriteColumn = 319;
         rx.State.LastClamped = c.lastClamped;

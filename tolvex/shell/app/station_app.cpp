@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/app/station_app.h"
+
+#include <QTimer>
+
+namespace tolvex::shell {
+
+StationApp::StationApp(const std::string& programFolder, QObject* parent)
+    : QObject(parent)
+    , station_(std::make_unique<Station>(dsp_, services_, sound_))
+{
+    pump_ = std::make_unique<MessagePump>(*station_);
+    services_.PlatformMessages = [this] { pump_->RunPending(); };
+    form_ = std::make_unique<TForm1>(*station_, services_);
+    station_->StartUp(SettingsSource::File, programFolder);
+    form_->FormCreate();
+}
+
+StationApp::~StationApp()
+{
+    form_.reset();
+    station_->Exit();
+}
+
+void StationApp::Show()
+{
+    form_->show();
+    // The first activation runs once the window is up.
+    QTimer::singleShot(0, this, [this] { FirstActivation(); });
+}
+
+void StationApp::FirstActivation()
+{
+    if (!firstActivation_) {
+        return;
+    }
+    firstActivation_ = false;
+    const SettingsRecord& settings = station_->Settings();
+    form_->move(settings.MainLeft, settings.MainTop);
+    if (settings.MainWidth > 2 && settings.MainHeight > 2) {
+        form_->resize(settings.MainWidth, settings.MainHeight);
+    }
+    station_->Tx().StopRun(); // standby
+    form_->UpdateFromStation();
+}
+
+void StationApp::BringForward()
+{
+    if (form_->isMinimized()) {
+        form_->showNormal();
+    }
+    form_->raise();
+    form_->activateWindow();
+}
+
+} // namespace tolvex::shell
