@@ -18,6 +18,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
 namespace tolvex::reference {
 namespace {
@@ -81,6 +82,11 @@ struct SweepCase {
     double FirstLeader; // [s]
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os)
+{
+    *os << c.Lead << " s of silence, first leader " << c.FirstLeader << " s";
+}
+
 class VisSweep : public ::testing::TestWithParam<SweepCase> { };
 
 TEST_P(VisSweep, HeaderIsFoundAndThePictureStartsOnItsFirstRow)
@@ -140,6 +146,11 @@ struct ConditionCase {
     Impairments How;
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class VisThrough : public ::testing::TestWithParam<ConditionCase> { };
 
 TEST_P(VisThrough, HeaderIsFound)
@@ -171,6 +182,11 @@ struct QuietCase {
     int Rate; // [Hz] of the recording
     std::vector<std::string> Options;
 };
+
+void PrintTo(const QuietCase& c, std::ostream* os)
+{
+    *os << c.Name << " at " << c.Rate << " Hz";
+}
 
 class NoStart : public ::testing::TestWithParam<QuietCase> { };
 
@@ -212,6 +228,11 @@ struct ClockCase {
     double Ppm;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os)
+{
+    *os << c.Mode << " " << c.Ppm << " ppm";
+}
+
 class ClockError : public ::testing::TestWithParam<ClockCase> { };
 
 TEST_P(ClockError, PictureIsStraight)
@@ -245,7 +266,13 @@ INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
 struct RobotCase {
     const char* Name;
     Impairments How;
+    double ShiftHz = 0.0;
 };
+
+void PrintTo(const RobotCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class Robot36Colours : public ::testing::TestWithParam<RobotCase> { };
 
@@ -253,7 +280,7 @@ TEST_P(Robot36Colours, RedStaysRedAndBlueStaysBlue)
 {
     const ReferenceMode& r36 = ModeNamed("RC36-S");
     const PictureBuffer card = ReferenceCard(320, 240);
-    const auto signal = Render(Send(r36, card));
+    const auto signal = Render(Send(r36, card), { .ShiftHz = GetParam().ShiftHz });
     Impairments how = GetParam().How;
     how.TailSeconds = 0.5;
     testing::TempFolder dir;
@@ -293,7 +320,9 @@ TEST_P(Robot36Colours, RedStaysRedAndBlueStaysBlue)
 INSTANTIATE_TEST_SUITE_P(Recordings, Robot36Colours,
     ::testing::Values(RobotCase { "clean", { .LeadSeconds = 0.5 } },
         RobotCase { "at_the_very_start", {} },
-        RobotCase { "snr_10_dB", { .SnrDb = 10.0, .LeadSeconds = 0.5, .Seed = 21 } }),
+        RobotCase { "snr_10_dB", { .SnrDb = 10.0, .LeadSeconds = 0.5, .Seed = 1 } },
+        RobotCase { "snr_10_dB_other_noise", { .SnrDb = 10.0, .LeadSeconds = 0.5, .Seed = 21 } },
+        RobotCase { "tuned_50Hz_low", { .LeadSeconds = 0.5 }, -50.0 }),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
