@@ -7,6 +7,7 @@
 #include "engine/mode_table.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
+#include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
 
     picture_ = new LargePicture(station_.Pictures().Limage, this);
     picture_->move(0, kPictureTop);
+    strip_ = new ProgressStripView(this);
     auto* eof = new QLabel("EOF", this);
     eof->setObjectName("Label1");
     eof->move(640, 528);

@@ -11,6 +11,7 @@
 #include "receiver/tests/air_wav.h"
 #include "settings/settings_file.h"
 #include "shell/app/station_app.h"
+#include "shell/common/progress_strip_view.h"
 #include "shell/common/single_instance.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -18,6 +19,7 @@
 #include "shell/tests/shell_test_support.h"
 
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +138,13 @@ private Q_SLOTS:
             QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 1); // the picture sent
             QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
             QVERIFY(Spin([&] { return app.Form().Status()->Lamps()->Shown().Standby; }));
+            // The progress strip right of the picture, cleared at the end.
+            const auto& strip = app.Form().Strip()->Shown();
+            QVERIFY(strip.has_value());
+            QVERIFY(!strip->Marked);
+            QCOMPARE(app.Form().Strip()->geometry(), QRect(320, 0, 16, 256));
+            const QImage sent = app.Form().grab().toImage();
+            QCOMPARE(sent.pixel(321, 100), qRgb(192, 192, 192));
 
             // A receive-only mode is refused with its message and nothing else.
             QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
@@ -158,6 +167,11 @@ private Q_SLOTS:
         QVERIFY(rows.count() >= 1); // changed rows reach the picture area
         QCOMPARE(app.Form().ModeBox()->text(), QString("BW8-S")); // set by the VIS, no blank
         QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 0);
+        // The sender's clock as measured on the picture, in the caption.
+        QVERIFY(app.Stn().State().RxClockMeasured);
+        QVERIFY2(
+            app.Form().windowTitle().contains(QRegularExpression(" clock [+-][0-9]+\\.[0-9] ppm$")),
+            qPrintable(app.Form().windowTitle()));
         const PictureBuffer& rx = app.Stn().Pictures().RXBox;
         QVERIFY(RedOf(rx.Pixel(20, 60)) > 200);
         QVERIFY(RedOf(rx.Pixel(rx.Width() - 20, 60)) < 60);
