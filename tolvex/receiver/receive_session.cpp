@@ -20,9 +20,10 @@ namespace {
 
 constexpr uint16_t kBadFormat = 32; // the device refuses the wave format
 constexpr uint16_t kRate44k = 44100; // [Hz]
-// Capture pages read in one call at most: a few seconds of the air, a few
-// milliseconds of a file read at full speed.
-constexpr uint32_t kPagesPerCall = 32;
+// Capture pages read in one call at most: about three seconds of the air,
+// which a sound card never queues up, and a few milliseconds of a file read at
+// full speed.
+constexpr uint32_t kPagesPerCall = 4;
 
 } // namespace
 
