@@ -134,6 +134,9 @@ private Q_SLOTS:
             PictureBuffer& tx = app.Stn().Pictures().TXBox;
             tx.Fill(kBlack);
             tx.FillRect(0, 0, tx.Width() / 2, tx.Height(), kWhite);
+            // Sent as the digital ID, as the setup dialog's "&Done" makes it.
+            app.Stn().Settings().CallSign.Assign("KV0TST");
+            app.Stn().State().DigitalIdText = MakeDigitalIdText("KV0TST");
             QTest::mouseClick(app.Form().Button("Button3"), Qt::LeftButton);
             QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 1); // the picture sent
             QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
@@ -161,11 +164,19 @@ private Q_SLOTS:
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
         ReceiveFrom(app, recording);
+        QString callAtStart;
+        connect(&app.Services(), &QtServices::ReceptionStarted, this,
+            [&] { callAtStart = QString::fromStdString(app.Stn().State().Panel.CallBoxText); });
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
         QSignalSpy rows(&app.Services(), &QtServices::RowsChanged);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
         QVERIFY(rows.count() >= 1); // changed rows reach the picture area
         QCOMPARE(app.Form().ModeBox()->text(), QString("BW8-S")); // set by the VIS, no blank
+        QCOMPARE(app.Form().Main()->VisDisplayBox()->text(), QString("1-  2"));
+        // The ID heard before the picture is shown while it arrives (and
+        // cleared at its end).
+        QCOMPARE(callAtStart.trimmed(), QString("~KV0TST"));
+        QVERIFY(app.Form().CallBox()->text().isEmpty());
         QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 0);
         // The sender's clock as measured on the picture, in the caption.
         QVERIFY(app.Stn().State().RxClockMeasured);
