@@ -11,6 +11,7 @@
 #include "shell/header/header_texts.h"
 #include "shell/text/text_drawing.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -105,7 +106,7 @@ THeader::THeader(Station& station, QtServices& services, std::string programFold
     view_->move(8, 124);
 
     fonts_->setObjectName("Fonts");
-    fonts_->setGeometry(336, 90, 70, 24);
+    fonts_->setGeometry(332, 90, 76, 24);
     fonts_->setAutoDefault(false);
     connect(fonts_, &QPushButton::clicked, this, [this] { FontsClick(); });
     done_->setObjectName("Button1");
@@ -333,7 +334,12 @@ bool THeader::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == bmpEdit_) {
         if (event->type() == QEvent::FocusOut) {
-            CustomBmpEditExit();
+            // Leaving the edit for another control; not the dialog closing.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason
+                || why == Qt::MouseFocusReason) {
+                CustomBmpEditExit();
+            }
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             CustomBmpEditDblClick();
             return true;

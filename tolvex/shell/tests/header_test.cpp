@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,6 +175,12 @@ private Q_SLOTS:
         QCOMPARE(int32_t(s.HeaderFontHeight), -12);
         QCOMPARE(s.HeaderFontStyle, 1);
         QTest::mouseClick(header.RadioButton(2), Qt::LeftButton);
+        if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
+            header.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&header));
+            header.grab().save(QString(shots) + "/header-dialog.png");
+            header.hide();
+        }
         const int white = Count(band, kWhite, 16);
         QVERIFY(white > 20);
         QCOMPARE(white + Count(band, kBlack, 16), 320 * 16);

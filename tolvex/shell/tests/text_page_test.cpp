@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -410,6 +411,10 @@ private Q_SLOTS:
         OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         QTest::mouseClick(text_->CharSettings(), Qt::LeftButton);
         QCOMPARE(int32_t(s.TextFontHeight), -24);
+        if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
+            QTest::mouseClick(app_->Form().Picture(), Qt::LeftButton, {}, QPoint(40, 120));
+            app_->Form().grab().save(QString(shots) + "/main-window-text-page.png");
+        }
     }
 
     void PointerPositionAndTheActivatingClick()
