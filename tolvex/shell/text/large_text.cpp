@@ -5,6 +5,7 @@
 // written at the clicked point of `Limage`, with the Large Screen's own undo
 // copy in its `WorkImage` and its "OOP's".
 #include "shell/large_screen/tform2.h"
+#include "shell/text/mouse_buttons.h"
 #include "shell/text/text_drawing.h"
 #include "shell/text/text_page.h"
 #include "shell/thumbs/busy_guard.h"
@@ -31,18 +32,13 @@ void TextPage::LargeMouseDown(
         || at.y() >= kLargePictureHeight) {
         return;
     }
-    const bool alone = buttons == button
-        && (keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (!alone) {
-        return;
-    }
-    if (button == Qt::RightButton) {
+    if (ButtonAlone(button, buttons, keys, Qt::RightButton)) {
         if (large_->Button("CharUndo")->isEnabled()) {
             LargeUndoClick();
         }
         return;
     }
-    if (button != Qt::LeftButton) {
+    if (!ButtonAlone(button, buttons, keys, Qt::LeftButton)) {
         return;
     }
     BusyGuard busy(largeBusy_);

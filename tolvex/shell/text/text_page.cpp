@@ -5,6 +5,7 @@
 #include "settings/settings_record.h"
 #include "shell/header/font_dialog.h"
 #include "shell/main_window/picture_area.h"
+#include "shell/text/mouse_buttons.h"
 #include "shell/text/text_drawing.h"
 #include "shell/text/text_texts.h"
 #include "shell/text/text_widgets.h"
@@ -42,13 +43,6 @@ const QChar kSlashedZeroChar(static_cast<char16_t>(kSlashedZero));
 QFont SystemFont()
 {
     return FontOf("System", -13, 1);
-}
-
-bool Alone(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys,
-    Qt::MouseButton which)
-{
-    return button == which && buttons == which
-        && (keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
 
 } // namespace
@@ -413,7 +407,7 @@ bool TextPage::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == presets_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (Alone(mouse->button(), mouse->buttons(), mouse->modifiers(), Qt::RightButton)) {
+        if (ButtonAlone(mouse->button(), mouse->buttons(), mouse->modifiers(), Qt::RightButton)) {
             TextEditDropBoxMouseDown();
             return true; // a right click does not move the selection
         }
@@ -436,130 +430,6 @@ void TextPage::UpdateIgnorePictureClick()
 bool TextPage::PageOpen() const
 {
     return notebook_ != nullptr && notebook_->currentWidget() == this;
-}
-
-void TextPage::PictureMouseDown(
-    Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint at)
-{
-    if (!PageOpen() || at.x() < 0 || at.y() < 0 || at.x() > kSmallPictureWidth
-        || at.y() > kSmallPictureHeight) {
-        return;
-    }
-    if (Alone(button, buttons, keys, Qt::LeftButton)) {
-        if (IgnorePictureClick) {
-            IgnorePictureClick = false;
-            return;
-        }
-        WriteText(at.x(), at.y());
-    } else if (Alone(button, buttons, keys, Qt::RightButton) && oops_->isEnabled()) {
-        CharUndoClick();
-    }
-}
-
-void TextPage::PictureMouseMove(QPoint at)
-{
-    if (xyDisplay_ != nullptr && at.x() >= 0 && at.y() >= 0 && at.x() < kSmallPictureWidth
-        && at.y() < kSmallPictureHeight) {
-        xyDisplay_->setText(QString("%1,%2").arg(at.x() + 1).arg(at.y() + 1));
-    }
-}
-
-QString TextPage::TextToWrite() const
-{
-    return line_->text().left(static_cast<int>(kWrittenTextLength));
-}
-
-PictureId TextPage::TargetOnShow() const
-{
-    return imageTabSet_ != nullptr && imageTabSet_->currentIndex() == 1 ? PictureId::TXBox
-                                                                        : PictureId::RXBox;
-}
-
-PictureBuffer& TextPage::UndoCopy()
-{
-    PictureBuffer& work = station_.Pictures().workImage;
-    if (work.Width() != kSmallPictureWidth || work.Height() != kSmallPictureHeight) {
-        work.Resize(kSmallPictureWidth, kSmallPictureHeight);
-    }
-    return work;
-}
-
-void TextPage::GiveUpThumbnailUndo()
-{
-    if (QWidget* main = window()) {
-        if (auto* thumbs = main->findChild<ThumbsPage*>()) {
-            thumbs->ForgetUndo();
-        }
-    }
-}
-
-void TextPage::RepaintMainWindow()
-{
-    if (area_ != nullptr) {
-        area_->update();
-    }
-}
-
-void TextPage::WriteText(int x, int y)
-{
-    BusyGuard busy(writeBusy_);
-    if (!busy.Entered()) {
-        return;
-    }
-    const QString text = TextToWrite();
-    if (text.isEmpty()) {
-        return;
-    }
-    const PictureId id = TargetOnShow();
-    PictureBuffers& p = station_.Pictures();
-    PictureBuffer& target = id == PictureId::TXBox ? p.TXBox : p.RXBox;
-    const EngineState& s = station_.State();
-    const int reached = s.RxRow + s.LineOffset;
-    if (id == PictureId::RXBox && s.Receiving
-        && !TextFitsAboveRow(
-            y, EffectiveTextFontHeight(station_.Settings().TextFontHeight), reached)) {
-        services_.ShowMessage(MessageKind::Error, texts::kNoRoom, MessageButtons::Ok);
-        return;
-    }
-    oops_->setEnabled(true);
-    GiveUpThumbnailUndo();
-    undo_.UndoHeight = TextUndoHeight(s.Receiving, reached);
-    undo_.UndoTarget = id;
-    UndoCopy() = target;
-
-    QImage image = PaintableImageOf(target);
-    WriteTextPasses(image, QPoint(x, y), text, TextFont(), Pens());
-    RepaintMainWindow();
-    services_.ProcessPendingMessages();
-}
-
-void TextPage::CharUndoClick()
-{
-    if (undo_.UndoTarget.has_value()) {
-        PictureBuffers& p = station_.Pictures();
-        PictureBuffer& target = *undo_.UndoTarget == PictureId::TXBox ? p.TXBox : p.RXBox;
-        CopyRows(UndoCopy(), target, undo_.RowsToRestore());
-        RepaintMainWindow();
-    }
-    oops_->setEnabled(false);
-}
-
-void TextPage::ClearScreenClick()
-{
-    const PictureId id = TargetOnShow();
-    PictureBuffers& p = station_.Pictures();
-    PictureBuffer& target = id == PictureId::TXBox ? p.TXBox : p.RXBox;
-    UndoCopy() = target;
-    oops_->setEnabled(true);
-    GiveUpThumbnailUndo();
-    undo_.UndoTarget = id;
-    // Rows received after the fill are the new picture's: the undo keeps them.
-    const EngineState& s = station_.State();
-    undo_.UndoHeight = TextUndoHeight(s.Receiving, s.RxRow + s.LineOffset);
-    const SettingsRecord& st = station_.Settings();
-    QImage image = PaintableImageOf(target);
-    FillPicture(image, FillPatternOfItem(patterns_->currentIndex()), st.FillColor, st.CharColor);
-    RepaintMainWindow();
 }
 
 } // namespace tolvex::shell
