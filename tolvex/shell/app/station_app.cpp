@@ -18,6 +18,9 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     form_ = std::make_unique<TForm1>(*station_, services_);
     station_->StartUp(SettingsSource::File, programFolder);
     form_->FormCreate();
+    header_ = std::make_unique<THeader>(*station_, services_, programFolder);
+    header_->FormCreate();
+    form_->AttachHeader(header_.get());
     // The setup dialog's creation sets the output volume: after the start-up
     // has read the volume to restore.
     setup_ = std::make_unique<TBtnBottomDlg>(*station_, sound_, programFolder);
@@ -53,6 +56,7 @@ StationApp::~StationApp()
     large_.reset();
     setup_.reset();
     form_.reset();
+    header_.reset();
     station_->Exit();
 }
 

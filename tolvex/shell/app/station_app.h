@@ -12,6 +12,7 @@
 #include "shell/common/message_pump.h"
 #include "shell/common/qt_services.h"
 #include "shell/common/qt_sound.h"
+#include "shell/header/theader.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/tform1.h"
 #include "shell/preview/tpreview.h"
@@ -44,6 +45,7 @@ public:
     TForm2& Large() { return *large_; }
     TPreview& Preview() { return *preview_; }
     TBtnBottomDlg& Setup() { return *setup_; }
+    THeader& Header() { return *header_; }
 
 private:
     void FirstActivation();
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<Station> station_;
     std::unique_ptr<MessagePump> pump_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<THeader> header_;
     std::unique_ptr<TBtnBottomDlg> setup_;
     std::unique_ptr<TForm2> large_;
     std::unique_ptr<TPreview> preview_;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -36,6 +37,9 @@ public:
         setFixedSize(kLargePictureWidth, kLargePictureHeight);
     }
 
+    /// A mouse button went down on the picture.
+    std::function<void(QMouseEvent*)> OnPress;
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
@@ -47,6 +51,12 @@ protected:
         const QRect r = event->rect();
         p.drawImage(r.topLeft(), ImageOf(picture_), r);
         painting_ = false;
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (OnPress) {
+            OnPress(event);
+        }
     }
 
 private:
@@ -86,6 +96,11 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
     picture_ = new LargePicture(station_.Pictures().Limage, this);
     picture_->move(0, kPictureTop);
     strip_ = new ProgressStripView(this);
+    picture_->OnPress = [this](QMouseEvent* e) {
+        if (PictureMouseDown) {
+            PictureMouseDown(e->button(), e->buttons(), e->modifiers(), e->position().toPoint());
+        }
+    };
     auto* eof = new QLabel("EOF", this);
     eof->setObjectName("Label1");
     eof->move(640, 528);
@@ -111,6 +126,7 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
         { "LsTXbutton", "&TX", 152, 24 },
         { "BitBtn1", "Resync", 232, 24 },
         { "DeThumb", "De-Thumb", 392, 0 },
+        { "CharUndo", "OOP's", 472, 24 },
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(b.Caption, this);
@@ -132,6 +148,12 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
     connect(Button("BitBtn1"), &QPushButton::clicked, this, [this] {
         if (MainCommand) {
             MainCommand(3);
+        }
+    });
+    Button("CharUndo")->setEnabled(false);
+    connect(Button("CharUndo"), &QPushButton::clicked, this, [this] {
+        if (CharUndoClick) {
+            CharUndoClick();
         }
     });
     connect(Button("DeThumb"), &QPushButton::clicked, this, [this] {

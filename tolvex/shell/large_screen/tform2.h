@@ -53,6 +53,11 @@ public:
     std::function<void()> ModeSelected;
     /// "De-Thumb": the main window's selected thumbnail, enlarged.
     std::function<void()> DeThumbClick;
+    /// A mouse button went down on the large picture [picture pixels].
+    std::function<void(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)>
+        PictureMouseDown;
+    /// "OOP's": the last text stamp undone.
+    std::function<void()> CharUndoClick;
     /// Set at the end of FormCreate: from then on the main window mirrors its
     /// mode box here.
     bool LargeScreenReady() const { return ready_; }

@@ -44,7 +44,14 @@ void PictureArea::paintEvent(QPaintEvent* event)
 
 void PictureArea::mousePressEvent(QMouseEvent* event)
 {
-    Q_EMIT MouseDown(event->button(), event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    Q_EMIT MouseDown(event->button(), at);
+    Q_EMIT Pressed(event->button(), event->buttons(), event->modifiers(), at);
+}
+
+void PictureArea::mouseMoveEvent(QMouseEvent* event)
+{
+    Q_EMIT Moved(event->position().toPoint());
 }
 
 } // namespace tolvex::shell

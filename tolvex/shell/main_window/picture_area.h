@@ -27,10 +27,16 @@ public:
 Q_SIGNALS:
     /// A mouse button went down over the picture [picture pixels].
     void MouseDown(Qt::MouseButton button, QPoint at);
+    /// The same press with the buttons held and the keys [picture pixels].
+    void Pressed(
+        Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint at);
+    /// The pointer moved over the picture (with mouse tracking on) [picture pixels].
+    void Moved(QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     const PictureBuffer& rxBox_;

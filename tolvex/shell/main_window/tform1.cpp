@@ -6,6 +6,7 @@
 #include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
 #include "shell/external/external_programs.h"
+#include "shell/header/theader.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -15,6 +16,7 @@
 #include "shell/pip/pic_in_pic.h"
 #include "shell/preview/tpreview.h"
 #include "shell/setup/setup_dialog.h"
+#include "shell/text/text_page.h"
 #include "shell/thumbs/thumbs_page.h"
 
 #include <QApplication>
@@ -106,7 +108,8 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     notebook_->addTab(mainPage_, "MAIN");
     notebook_->addTab(dspPage_, "DSP CTRL");
     notebook_->addTab(new ThumbsPage(station_, services_, notebook_), "THUMBS");
-    notebook_->addTab(new QWidget(notebook_), "TEXT");
+    textPage_ = new TextPage(station_, services_, notebook_);
+    notebook_->addTab(textPage_, "TEXT");
     notebook_->setCurrentWidget(dspPage_); // the designed page
     connect(mainPage_, &MainPage::ModeSelected, this, [this] {
         UpdateFromStation();
@@ -178,6 +181,11 @@ void TForm1::BuildProgramMenus()
     };
     menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
     menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("Header", this, [this] {
+        if (header_ != nullptr) {
+            header_->ShowModal();
+        }
+    });
     menuBar()->addAction("& Setup", this, [this] {
         if (setup_ != nullptr) {
             setup_->ShowModal();
@@ -192,6 +200,12 @@ void TForm1::AttachSetup(TBtnBottomDlg* setup)
 {
     setup_ = setup;
     meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
+void TForm1::AttachHeader(THeader* header)
+{
+    header_ = header;
+    textPage_->AttachFontDialog(header->FontDialog1());
 }
 
 void TForm1::BuildMenu()
@@ -282,6 +296,7 @@ void TForm1::FormCreate()
             notebook_->setCurrentIndex(i);
         }
     }
+    textPage_->FormCreate();
     UpdateFromStation();
 }
 
@@ -324,6 +339,7 @@ void TForm1::AttachWindows(TForm2* large, TPreview* preview)
 {
     large_ = large;
     preview_ = preview;
+    textPage_->AttachLargeScreen(large);
 }
 
 void TForm1::SelectModeItem(uint16_t item)

@@ -34,7 +34,9 @@ class MainPage;
 class TuningMeter;
 class TBtnBottomDlg;
 class TForm2;
+class THeader;
 class TPreview;
+class TextPage;
 class PictureArea;
 class ProgressStripView;
 class StatusBox;
@@ -56,6 +58,8 @@ public:
     void AttachWindows(TForm2* large, TPreview* preview);
     /// The setup dialog ("& Setup", and the meter style it keeps).
     void AttachSetup(TBtnBottomDlg* setup);
+    /// The header dialog ("Header"), whose font dialog the text tool shares.
+    void AttachHeader(THeader* header);
     /// `MainCommand`: the command entry of the Large Screen window.
     void MainCommand(uint8_t code);
     /// The mode list's selection of `item` (row + 1), as a double click on it.
@@ -74,6 +78,7 @@ public:
     QTabWidget* TabbedNotebook1() const { return notebook_; }
     MainPage* Main() const { return mainPage_; }
     DspPage* Dsp() const { return dspPage_; }
+    TextPage* TextTool() const { return textPage_; }
     StatusBox* Status() const { return status_; }
     LevelBox* Level() const { return levelBox_; }
     TuningMeter* Meter() const { return meter_; }
@@ -110,6 +115,7 @@ private:
     QTabWidget* notebook_ = nullptr;
     MainPage* mainPage_ = nullptr;
     DspPage* dspPage_ = nullptr;
+    TextPage* textPage_ = nullptr;
     StatusBox* status_ = nullptr;
     LevelBox* levelBox_ = nullptr;
     TuningMeter* meter_ = nullptr;
@@ -119,6 +125,7 @@ private:
     TForm2* large_ = nullptr;
     TPreview* preview_ = nullptr;
     TBtnBottomDlg* setup_ = nullptr;
+    THeader* header_ = nullptr;
     bool exiting_ = false;
 };
 
