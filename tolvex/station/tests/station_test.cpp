@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tolvex {
@@ -174,7 +175,7 @@ TEST(Station, AQueuedRunLeavesWhatItsHandlersAskForToTheNextRun)
     // the queued messages ends; an event loop gets its turn in between.
     TempFolder folder;
     const std::string recording = folder.File("tone.wav");
-    std::vector<int16_t> tone(60 * 22050);
+    std::vector<int16_t> tone(120 * 22050); // 163 pages
     for (std::size_t i = 0; i < tone.size(); ++i) {
         tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1500.0 * double(i) / 22050));
     }
@@ -185,11 +186,16 @@ TEST(Station, AQueuedRunLeavesWhatItsHandlersAskForToTheNextRun)
     ASSERT_EQ(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast"), 0);
     Station station(dsp, ui, sound);
     station.StartUp(SettingsSource::FirstStart, Folder(folder));
-    ASSERT_EQ(kv_wait_message(station.Window(), kWaitMs), 1);
+    // Nothing is read until the ring is full: a message waits for each of
+    // its twelve pages, and the device can run at most twelve pages ahead.
+    for (int waited = 0; dsp.NUMOFBUFSINQUE() < 12; ++waited) {
+        ASSERT_LT(waited, kWaitMs);
+        usleep(1000);
+    }
     const uint32_t run = station.ProcessQueuedMessages();
-    EXPECT_GE(run, 1u);
+    EXPECT_GE(run, 12u);
+    EXPECT_LE(run, 14u) << "the messages posted during the run are left";
     EXPECT_EQ(dsp.INPUTENDED(), 0) << "one run read the whole recording";
-    EXPECT_GT(kv_pending_messages(station.Window()), 0u);
     ASSERT_TRUE(
         RunUntil(station, [&] { return dsp.INPUTENDED() != 0 && dsp.NUMOFBUFSINQUE() == 0; }));
     station.Exit();
