@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -27,7 +28,11 @@ int main(int argc, char** argv)
                     tolvex::MakeColour(uint8_t(k * 8), uint8_t(255 - k), uint8_t(k)));
         for (int k = 0; k < b.width * b.height; ++k)
             b.values.push_back(bits == 24 ? 0x00102030u * uint32_t(k) : uint32_t(k * 3) % 16);
-        tolvex::test::WriteFile(folder + "/seed-" + std::to_string(bits) + ".bmp", b.Bytes());
+        const std::vector<uint8_t> bytes = b.Bytes();
+        tolvex::test::WriteFile(folder + "/seed-" + std::to_string(bits) + ".bmp", bytes);
+        // The clipboard's form of it: the block without the file header.
+        tolvex::test::WriteFile(folder + "/seed-" + std::to_string(bits) + ".dib",
+            std::vector<uint8_t>(bytes.begin() + 14, bytes.end()));
     }
     // A picture wider than the target, for the shrinking path.
     TestBitmap wide;

@@ -30,7 +30,9 @@ namespace tolvex::shell {
 
 class DspPage;
 class LevelBox;
+class MainClipboard;
 class MainPage;
+class PictureCommands;
 class TuningMeter;
 class TForm2;
 class TPreview;
@@ -108,6 +110,8 @@ private:
     QLineEdit* modeBox_ = nullptr;
     TForm2* large_ = nullptr;
     TPreview* preview_ = nullptr;
+    MainClipboard* clipboard_ = nullptr; ///< "&>", "&<" and the clipboard items
+    PictureCommands* files_ = nullptr; ///< "&LOAD TX", "&SAVE RX"
     bool exiting_ = false;
 };
 
