@@ -13,8 +13,8 @@
 #include "shell/tests/picture_test_support.h"
 
 #include <QAction>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
@@ -94,7 +94,8 @@ private Q_SLOTS:
         Load(app, home_->File("big.png"));
         QCOMPARE(Differences(tx, fromBitmap), 0);
 
-        QVERIFY(testing::ToImage(big).save(QString::fromStdString(home_->File("big.JPG")), "JPEG", 95));
+        QVERIFY(
+            testing::ToImage(big).save(QString::fromStdString(home_->File("big.JPG")), "JPEG", 95));
         Load(app, home_->File("big.JPG"));
         QCOMPARE(tx.Pixel(10, 15), kLoadGrey);
         QCOMPARE(Differences(tx, fromBitmap, 8), 0);
@@ -257,7 +258,8 @@ private:
         int asked = 0;
         PictureWorkspace::Of(app.Services()).ChooseFile = [&](const FileDialogRequest& r) {
             ++asked;
-            return r.Dialog == PictureDialog::OpenDialog1 ? QString::fromStdString(path) : QString();
+            return r.Dialog == PictureDialog::OpenDialog1 ? QString::fromStdString(path)
+                                                          : QString();
         };
         Trigger(app, "LOADTX1");
         return asked;

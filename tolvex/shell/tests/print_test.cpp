@@ -127,8 +127,8 @@ private Q_SLOTS:
             QFile::copy(pdf, keep);
         }
         // One page, with the picture's 320 x 256 pixels.
-        QCOMPARE(bytes.count(QByteArray("/Type /Page\n")) + bytes.count(QByteArray("/Type /Page ")),
-            1);
+        QCOMPARE(
+            bytes.count(QByteArray("/Type /Page\n")) + bytes.count(QByteArray("/Type /Page ")), 1);
         QVERIFY(bytes.contains("/Width 320") && bytes.contains("/Height 256"));
         // Drawn into (0, 0)-(1600, 1280) of the printer's units, which are 1/300 inch.
         QByteArray content;
