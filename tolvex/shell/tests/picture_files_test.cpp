@@ -15,8 +15,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,14 @@ private Q_SLOTS:
         const Colour c = tx.Pixel(160, 136);
         QVERIFY(std::abs(RedOf(c) - RedOf(big.Pixel(320, 240))) <= 1);
         QVERIFY(std::abs(GreenOf(c) - GreenOf(big.Pixel(320, 240))) <= 1);
+
+        if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
+            app.Form().ImageTabSet()->setCurrentIndex(1);
+            app.Form().grab().save(QString(shots) + "/main-window-loaded.png");
+            for (QMenu* menu : app.Form().menuBar()->findChildren<QMenu*>()) {
+                menu->grab().save(QString(shots) + "/menu-" + menu->title().remove('&') + ".png");
+            }
+        }
 
         // 800 x 256: the width decides (0.4); rows below the picture stay grey.
         Load(app, SaveBitmap("wide.bmp", Gradient(800, 256)));
@@ -133,6 +144,9 @@ private Q_SLOTS:
         QCOMPARE(large.Pixel(240, 16), small.Pixel(0, 0));
         QCOMPARE(large.Pixel(399, 135), small.Pixel(159, 119));
         QCOMPARE(large.Pixel(400, 135), kLoadGrey);
+        if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
+            app.Large().grab().save(QString(shots) + "/large-screen-loaded.png");
+        }
 
         answer = home_->File("large-saved.bmp");
         QTest::mouseClick(app.Large().Button("Save"), Qt::LeftButton);
