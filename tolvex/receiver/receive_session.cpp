@@ -56,6 +56,7 @@ void ReceiveSession::StartSound()
         settings.SampleRateChoice = 11025;
     }
     ctx_.Dsp.SETBASESAMPLERATE(settings.SampleRateChoice);
+    Detector.Reset();
     const uint16_t r = ctx_.Dsp.OPENRX(window_);
     if (settings.SampleRateChoice == kRate44k && r == kBadFormat) {
         std::string text(texts::kNoMonoRatePrefix);
@@ -125,7 +126,9 @@ void ReceiveSession::SoundCallBack()
         meters_.MeterAddSample(f);
         bool headerTick = false;
         if (!s.AvtHeaderActive) {
+            const double pixelTime = s.ModePixelTime; // before a header changes the mode
             VisDecodeTick(ctx_, f, *this);
+            Detector.Tick(ctx_, f, pixelTime, *this);
             if (!s.Receiving && AutoStartOn(ctx_.Settings)) {
                 SyncStartTick(ctx_, Fax, f);
                 if (s.Receiving) {
@@ -182,6 +185,11 @@ void ReceiveSession::SoundCallBack()
         meters_.MeterRefresh();
     }
     ctx_.Dsp.APPRECEIVEDIT();
+}
+
+void ReceiveSession::HeaderPhaseTick(uint16_t f)
+{
+    Detector.Tick(ctx_, f, kAvtHeaderPixelTime, *this);
 }
 
 void ReceiveSession::VisStartPicture(uint16_t row)

@@ -27,6 +27,7 @@
 #include "receiver/line_decoder.h"
 #include "receiver/start_detection.h"
 #include "receiver/sync_tracking.h"
+#include "receiver/vis_detector.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,6 +113,8 @@ public:
 
     /// From the VIS decoder: start or restart a picture in the row.
     void VisStartPicture(uint16_t row) override;
+    /// From the AVT header phase: an estimate for the VIS detector.
+    void HeaderPhaseTick(uint16_t f) override;
 
     /// What the end-of-picture hand-off would carry for the picture now being
     /// received (rows so far).
@@ -122,6 +125,7 @@ public:
 
     SyncHistogram Histogram;
     FaxStartCounters Fax;
+    VisDetector Detector; ///< the VIS header wherever the decoder misses it
 
 private:
     void StopRun();

@@ -20,6 +20,10 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     form_ = std::make_unique<TForm1>(*station_, services_);
     station_->StartUp(SettingsSource::File, programFolder);
     form_->FormCreate();
+    // The setup dialog's creation sets the output volume: after the start-up
+    // has read the volume to restore.
+    setup_ = std::make_unique<TBtnBottomDlg>(*station_, sound_, programFolder);
+    form_->AttachSetup(setup_.get());
 
     large_ = std::make_unique<TForm2>(*station_, services_);
     preview_ = std::make_unique<TPreview>(*station_, services_);
@@ -54,6 +58,7 @@ StationApp::~StationApp()
 {
     preview_.reset();
     large_.reset();
+    setup_.reset();
     form_.reset();
     station_->Exit();
 }

@@ -8,6 +8,7 @@
 #include "shell/clipboard/large_clipboard.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
+#include "shell/common/qt_text.h"
 #include "shell/picture_files/picture_commands.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@ namespace tolvex::shell {
 namespace {
 
 constexpr int kPictureTop = 48;
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/dsp_controls.h"
 #include "engine/mode_table.h"
 #include "receiver/start_detection.h"
+#include "shell/common/qt_text.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -15,11 +16,6 @@
 namespace tolvex::shell {
 
 namespace {
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 void Show(QCheckBox* box, bool checked)
 {

@@ -4,6 +4,8 @@
 
 #include "engine/mode_table.h"
 #include "shell/clipboard/main_clipboard.h"
+#include "shell/common/qt_text.h"
+#include "shell/external/external_programs.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -14,6 +16,7 @@
 #include "shell/picture_files/picture_workspace.h"
 #include "shell/preview/tpreview.h"
 #include "shell/printing/print_picture.h"
+#include "shell/setup/setup_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,16 +35,6 @@ constexpr int kWidth = 639;
 constexpr int kHeight = 463;
 constexpr int kMaxWidth = 639; // a width of 640 or more snaps back
 constexpr int kMaxHeight = 460;
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-uint16_t Word(int v)
-{
-    return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-}
 
 } // namespace
 
@@ -195,6 +188,30 @@ QPushButton* TForm1::Button(const char* objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
+void TForm1::BuildProgramMenus()
+{
+    const auto start = [this](auto field) {
+        return
+            [this, field] { FindOrStartProgram((station_.Settings().*field).View(), services_); };
+    };
+    menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
+    menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("& Setup", this, [this] {
+        if (setup_ != nullptr) {
+            setup_->ShowModal();
+        }
+    });
+    const auto mixer = start(&SettingsRecord::MixerProgram);
+    dspPage_->MixerHook = mixer;
+    levelBox_->OnClick = mixer;
+}
+
+void TForm1::AttachSetup(TBtnBottomDlg* setup)
+{
+    setup_ = setup;
+    meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
 void TForm1::BuildMenu()
 {
     files_ = new PictureCommands(station_, services_, this, false);
@@ -245,6 +262,7 @@ void TForm1::BuildMenu()
         const QSignalBlocker quiet(autoClip);
         autoClip->setChecked(station_.AutoRxToClip());
     });
+    BuildProgramMenus();
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));

@@ -34,6 +34,7 @@ class MainClipboard;
 class MainPage;
 class PictureCommands;
 class TuningMeter;
+class TBtnBottomDlg;
 class TForm2;
 class TPreview;
 class PictureArea;
@@ -54,6 +55,8 @@ public:
     void UpdateFromStation();
     /// The Large Screen and the Preview, created after the main window.
     void AttachWindows(TForm2* large, TPreview* preview);
+    /// The setup dialog ("& Setup", and the meter style it keeps).
+    void AttachSetup(TBtnBottomDlg* setup);
     /// `MainCommand`: the command entry of the Large Screen window.
     void MainCommand(uint8_t code);
     /// The mode list's selection of `item` (row + 1), as a double click on it.
@@ -90,6 +93,8 @@ protected:
 
 private:
     void BuildMenu();
+    /// "&XPAINT", "&USER PROG" and "& Setup"; "Mixer" and the level box too.
+    void BuildProgramMenus();
     void BuildButtons(QWidget* area);
     void ConnectServices();
     void RxStartedHook();
@@ -112,6 +117,7 @@ private:
     TPreview* preview_ = nullptr;
     MainClipboard* clipboard_ = nullptr; ///< "&>", "&<" and the clipboard items
     PictureCommands* files_ = nullptr; ///< "&LOAD TX", "&SAVE RX"
+    TBtnBottomDlg* setup_ = nullptr;
     bool exiting_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/mode_table.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
+#include "shell/common/qt_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,16 +21,6 @@ constexpr double kAspect = 1.25;
 constexpr int kDesignWidth = 331;
 constexpr int kDesignHeight = 310;
 constexpr int kMinStoredWidth = 75; // a stored width at or below this is ignored
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-uint16_t Word(int v)
-{
-    return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-}
 
 } // namespace
 

@@ -15,8 +15,9 @@
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
 #include "shell/main_window/status_box.h"
+#include "shell/tests/shell_test_support.h"
 
-#include <QElapsedTimer>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -31,31 +32,12 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::ReceiveFrom;
+using test_support::ShowAndActivate;
+using test_support::Spin;
+
 constexpr uint16_t kBw8 = 21; // "BW8-S": a short picture
 constexpr uint16_t kFax120 = 35; // receive only
-
-/// Runs Qt's events until `done` holds or ten seconds pass.
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-/// Shows the window and waits for its first activation (the standby it ends
-/// with would stop a transmission started before it).
-bool ShowAndActivate(StationApp& app)
-{
-    app.Services().AnswerWithoutShowing = true;
-    app.Show();
-    return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
-}
 
 } // namespace
 
@@ -167,13 +149,9 @@ private Q_SLOTS:
         }
         QVERIFY(testing::ReadWav(recording).size() > 8 * 11025);
 
-        // At fast pace the recording would be through before the window is
-        // up: the capture switches to it once it is, as "22k" reopens it.
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast") == 0);
-        QTest::mouseClick(app.Form().Dsp()->Sample22k(), Qt::LeftButton);
+        ReceiveFrom(app, recording);
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
         QSignalSpy rows(&app.Services(), &QtServices::RowsChanged);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
@@ -188,6 +166,27 @@ private Q_SLOTS:
         if (const char* shots = std::getenv("KORVANE_SCREENSHOTS")) {
             shot.save(QString(shots) + "/main-window-received.png");
         }
+    }
+
+    void ProgramMenusAskForTheirPath()
+    {
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QStringList menus;
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            menus << a->text();
+        }
+        QVERIFY(menus.contains("&XPAINT") && menus.contains("&USER PROG")
+            && menus.contains("& Setup") && menus.contains("About"));
+        QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            if (a->text() == "&XPAINT") {
+                a->trigger();
+            }
+        }
+        QTest::mouseClick(app.Form().Dsp()->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown[0][1].toString(), QString("Set Up Does not have the Path&&program Name"));
     }
 
     void StartSoundLetsTheWindowRunAndStopCutsItOff()
@@ -221,13 +220,15 @@ private Q_SLOTS:
 
     void SecondStartHandsOver()
     {
-        SingleInstance first("Korvane test instance");
+        // A name of this process's own: tests run side by side.
+        const QString name = "Korvane test " + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(name);
         QVERIFY(first.Listen());
         QSignalSpy handed(&first, &SingleInstance::HandedOver);
-        SingleInstance second("Korvane test instance");
+        SingleInstance second(name);
         QVERIFY(second.HandOverToRunning());
         QVERIFY(handed.wait(2000));
-        SingleInstance lone("Korvane nobody listens");
+        SingleInstance lone(name + " nobody listens");
         QVERIFY(!lone.HandOverToRunning(200));
     }
 

@@ -12,8 +12,8 @@
 #include "shell/app/station_app.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
+#include "shell/tests/shell_test_support.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -23,29 +23,13 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::ReceiveFrom;
+using test_support::ShowAndActivate;
+using test_support::Spin;
+
 constexpr uint16_t kSc1 = 0;
 constexpr uint16_t kBw8 = 21; // small and short
 constexpr uint16_t kPd120 = 33; // large
-
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-bool ShowAndActivate(StationApp& app)
-{
-    app.Services().AnswerWithoutShowing = true;
-    app.Show();
-    return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
-}
 
 /// Sends a picture in the mode into a recording through a station.
 bool Record(const std::string& folder, const std::string& path, uint16_t row, Colour left)
@@ -66,14 +50,6 @@ bool Record(const std::string& folder, const std::string& path, uint16_t row, Co
     // Auto Start for the receiving station that loads these settings.
     app.Form().Main()->AutoStartBox()->setChecked(true);
     return Spin([&] { return !app.Stn().State().Transmitting; });
-}
-
-/// Switches the capture to the recording, as "22k" reopens it.
-void Receive(StationApp& app, const std::string& path)
-{
-    SondraPort dsp;
-    dsp.SETAUDIODEVICES(("file:" + path).c_str(), "null", "fast");
-    QTest::mouseClick(app.Form().Dsp()->Sample22k(), Qt::LeftButton);
 }
 
 } // namespace
@@ -138,7 +114,7 @@ private Q_SLOTS:
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
-        Receive(app, recording);
+        ReceiveFrom(app, recording);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
         const QImage shot = app.Large().grab().toImage();
         QVERIFY(qRed(shot.pixel(40, 48 + 200)) > 200);
@@ -192,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(ShowAndActivate(app));
         QTest::mouseClick(app.Form().Button("PREVIEWBUT"), Qt::LeftButton);
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
-        Receive(app, recording);
+        ReceiveFrom(app, recording);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
         QVERIFY(!app.Form().isVisible());
         const QImage shot = app.Preview().PBox()->grab().toImage();
