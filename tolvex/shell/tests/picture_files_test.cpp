@@ -38,7 +38,8 @@ private Q_SLOTS:
     {
         home_ = std::make_unique<tolvex::testing::TempFolder>();
         SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "fast") == 0);
+        // Silence at the pace of the air: the receive loop idles as on a station.
+        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
     }
     void cleanup() { home_.reset(); }
 
