@@ -62,10 +62,11 @@ TransmitEnd RunTransmission(
     // At fast pace the pages can come back while the first page-done message
     // is still being handled, so a short transmission may already have ended
     // here.
-    if (const uint16_t code = dsp.GETOPENERROR(); code != 0) {
+    // A playback that did not open has ended the attempt (nothing was keyed)
+    // and reopened the capture, so the open's own result is gone by now.
+    if (const uint16_t code = session.StartFailure(); code != 0) {
         char text[256];
         dsp.GETERRORTEXT(code, text, sizeof text);
-        session.StopRun();
         error = text;
         return TransmitEnd::Failed;
     }

@@ -4,6 +4,7 @@
 
 #include "shell/picture_files/picture_workspace.h"
 #include "shell/picture_files/received_keeper.h"
+#include "shell/thumbs/thumbs_page.h"
 
 #include <QAction>
 #include <QTimer>
@@ -52,6 +53,14 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
             }
         }
     });
+    // The thumbnail pages: their start-up, the automatic thumbnails of received
+    // pictures, the Large Screen's "De-Thumb".
+    if (auto* thumbs = form_->findChild<ThumbsPage*>()) {
+        thumbs->FormCreate(programFolder);
+        connect(&services_, &QtServices::PictureEnded, thumbs,
+            [thumbs](const PictureHandOff& picture) { thumbs->AutoThumbStore(picture); });
+        large_->DeThumbClick = [this, thumbs] { thumbs->DeThumbClick(*large_); };
+    }
 }
 
 StationApp::~StationApp()

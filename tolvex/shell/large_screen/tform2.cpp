@@ -112,6 +112,7 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
         { "LsStop", "ST&OP", 72, 24 },
         { "LsTXbutton", "&TX", 152, 24 },
         { "BitBtn1", "Resync", 232, 24 },
+        { "DeThumb", "De-Thumb", 392, 0 },
         { "ToClip", "&Q ToClip", 312, 24 },
         { "fromClip", "&W De Clip", 392, 24 },
     };
@@ -148,6 +149,11 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
         [clipboard] { clipboard->ToClipClick(); });
     connect(Button("fromClip"), &QPushButton::clicked, clipboard,
         [clipboard] { clipboard->fromClipClick(); });
+    connect(Button("DeThumb"), &QPushButton::clicked, this, [this] {
+        if (DeThumbClick) {
+            DeThumbClick();
+        }
+    });
 
     modeMenu_ = new QListWidget(this);
     modeMenu_->setObjectName("ModemenuList");

@@ -14,9 +14,11 @@
 #include "shell/main_window/status_box.h"
 #include "shell/picture_files/picture_commands.h"
 #include "shell/picture_files/picture_workspace.h"
+#include "shell/pip/pic_in_pic.h"
 #include "shell/preview/tpreview.h"
 #include "shell/printing/print_picture.h"
 #include "shell/setup/setup_dialog.h"
+#include "shell/thumbs/thumbs_page.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,7 +108,7 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     dspPage_ = new DspPage(station_, notebook_);
     notebook_->addTab(mainPage_, "MAIN");
     notebook_->addTab(dspPage_, "DSP CTRL");
-    notebook_->addTab(new QWidget(notebook_), "THUMBS");
+    notebook_->addTab(new ThumbsPage(station_, services_, notebook_), "THUMBS");
     notebook_->addTab(new QWidget(notebook_), "TEXT");
     notebook_->setCurrentWidget(dspPage_); // the designed page
     connect(mainPage_, &MainPage::ModeSelected, this, [this] {
@@ -263,6 +265,10 @@ void TForm1::BuildMenu()
         autoClip->setChecked(station_.AutoRxToClip());
     });
     BuildProgramMenus();
+
+    if (auto* thumbs = findChild<ThumbsPage*>()) {
+        thumbs->Pip().BuildMenu(*menuBar());
+    }
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));

@@ -173,6 +173,14 @@ TEST_F(LiveCli, SendPlaysWhatEncodeWrites)
         kExe, { "send", "--mode=bw8-s", "--call", "K0ABC", dir_ / "pic.bmp" }, options);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(ReadFile(dir_ / "sent.wav") == ReadFile(wav));
+
+    // A sound card that does not open is a failure, not a silent "sent".
+    options.Environment = { "SONDRA_PACE=fast" };
+    const CommandResult none
+        = RunCommand(kExe, { "send", "--device", "nosuchcard", dir_ / "pic.bmp" }, options);
+    EXPECT_EQ(none.Status, 2);
+    EXPECT_NE(none.Err.find("cannot send through \"portaudio:nosuchcard\""), std::string::npos)
+        << none.Err;
 }
 
 TEST_F(LiveCli, SendRefusesALineThatCannotKeyAndAbortsOnAnInterrupt)
