@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The picture file commands through their menu items and buttons, offscreen,
-// with the file dialog answered by the test: the fitting of bitmaps, PNG and
-// JPEG files into the transmit and the large picture, what each dialog asks,
-// the remembered location, save then load, and the refusal of a second start.
+// with the file dialog answered by the test: the fitting of bitmaps and of
+// PNG, JPEG, TIFF and GIF files into the transmit and the large picture, what
+// each dialog asks, the remembered location, save then load, and the refusal
+// of a second start.
 #include "image/bitmap_reader.h"
 #include "image/bitmap_writer.h"
 #include "image/picture_fit.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(tx.Pixel(319, 119) == kLoadGrey && tx.Pixel(319, 17) != kLoadGrey);
     }
 
-    void PngAndJpegFollowTheSameRules()
+    void OtherFormatsFollowTheSameRules()
     {
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
@@ -104,6 +105,10 @@ private Q_SLOTS:
 
         QVERIFY(testing::ToImage(big).save(QString::fromStdString(home_->File("big.png"))));
         Load(app, home_->File("big.png"));
+        QCOMPARE(Differences(tx, fromBitmap), 0);
+
+        QVERIFY(testing::ToImage(big).save(QString::fromStdString(home_->File("big.tiff"))));
+        Load(app, home_->File("big.tiff"));
         QCOMPARE(Differences(tx, fromBitmap), 0);
 
         QVERIFY(
@@ -119,6 +124,20 @@ private Q_SLOTS:
         junk.close();
         Load(app, home_->File("junk.png"));
         QCOMPARE(Differences(tx, fromBitmap, 8), 0);
+
+        // A GIF (Qt reads them but writes none): small, so centred at row 16.
+        QFile gif(QString::fromStdString(home_->File("four.gif")));
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        gif.write(FourColourGif());
+        gif.close();
+        Load(app, home_->File("four.gif"));
+        QCOMPARE(tx.Pixel(157, 16), kLoadGrey);
+        QCOMPARE(tx.Pixel(158, 16), MakeColour(255, 0, 0));
+        QCOMPARE(tx.Pixel(159, 16), MakeColour(0, 255, 0));
+        QCOMPARE(tx.Pixel(161, 16), kWhite);
+        QCOMPARE(tx.Pixel(158, 17), kWhite);
+        QCOMPARE(tx.Pixel(161, 17), MakeColour(255, 0, 0));
+        QCOMPARE(tx.Pixel(158, 18), kLoadGrey);
     }
 
     void LargeScreenLoadsCentredAndSaves()
@@ -260,6 +279,56 @@ private:
         QDir().mkpath(QString::fromStdString(path.substr(0, slash)));
         WriteBitmapFile(path, picture);
         return path;
+    }
+
+    /// A 4 x 2 GIF of four colours: red, green, blue, white, then the same backwards.
+    /// Its codes stay 3 bits wide: a clear code before the table could grow.
+    static QByteArray FourColourGif()
+    {
+        QByteArray out("GIF89a");
+        const auto word = [&out](int v) {
+            out.append(static_cast<char>(v & 0xFF));
+            out.append(static_cast<char>(v >> 8));
+        };
+        word(4);
+        word(2);
+        out.append("\x91\x00\x00", 3); // a global table of 4 entries
+        out.append("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+        out.append('\x2C');
+        word(0);
+        word(0);
+        word(4);
+        word(2);
+        out.append('\x00');
+        out.append('\x02'); // the smallest code size
+        const int clear = 4;
+        const int end = 5;
+        std::vector<int> codes;
+        const int pixels[] = { 0, 1, 2, 3, 3, 2, 1, 0 };
+        for (int k = 0; k < 8; k += 2) {
+            codes.insert(codes.end(), { clear, pixels[k], pixels[k + 1] });
+        }
+        codes.push_back(end);
+        QByteArray data;
+        unsigned bits = 0;
+        int count = 0;
+        for (const int code : codes) {
+            bits |= static_cast<unsigned>(code) << count;
+            count += 3;
+            while (count >= 8) {
+                data.append(static_cast<char>(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        }
+        if (count > 0) {
+            data.append(static_cast<char>(bits & 0xFF));
+        }
+        out.append(static_cast<char>(data.size()));
+        out.append(data);
+        out.append('\x00');
+        out.append('\x3B');
+        return out;
     }
 
     static void Trigger(StationApp& app, const char* action)

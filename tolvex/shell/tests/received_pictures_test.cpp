@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <memory>
 #include <string>
@@ -122,6 +123,10 @@ private Q_SLOTS:
         QCOMPARE(files,
             QStringList({ "2026-12-24_1630Z_BW8-S.png", "2026-12-24_1630Z_BW8-S_K0ABC.png" }));
         QCOMPARE(kept[0][0].toString(), folder.filePath("2026-12-24_1630Z_BW8-S_K0ABC.png"));
+        // The setup dialog tells where they are.
+        const auto* shown = app.Setup().findChild<QLineEdit*>("RxPicturesFolder");
+        QVERIFY(shown != nullptr && shown->isReadOnly());
+        QCOMPARE(shown->text(), QString::fromStdString(ReceivedPicturesFolder(Folder())));
         QCOMPARE(received.size(), std::size_t { 2 });
         for (int k = 0; k < 2; ++k) {
             const PictureBuffer file = FromImage(QImage(kept[k][0].toString()));
