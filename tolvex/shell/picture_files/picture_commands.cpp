@@ -83,7 +83,11 @@ void PictureCommands::LoadClick()
     BitmapReadEvents events;
     events.yield = [this] { services_.ProcessPendingMessages(); };
     events.beep = [this] { services_.Beep(); };
-    LoadPictureFile(name, target, target.Width(), target.Height(), events);
+    // The other window's load may hold the bitmap reader: told by the beep.
+    if (ReadChosenPictureFile(name, target, target.Width(), target.Height(), events)
+        == BitmapReadResult::Busy) {
+        services_.Beep();
+    }
     if (Repaint) {
         Repaint();
     }
@@ -110,12 +114,12 @@ void PictureCommands::SaveClick()
     }
     const PictureBuffers& pictures = station_.Pictures();
     std::string message;
-    if (!SavePictureFile(chosen, large_ ? pictures.Limage : pictures.RXBox, message)) {
+    if (!SaveChosenPictureFile(chosen, large_ ? pictures.Limage : pictures.RXBox, message)) {
         services_.ShowMessage(MessageKind::Error, message, MessageButtons::Ok);
     }
 }
 
-bool SavePictureFile(const QString& name, const PictureBuffer& picture, std::string& message)
+bool SaveChosenPictureFile(const QString& name, const PictureBuffer& picture, std::string& message)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
     const char* format = suffix == "png"        ? "PNG"

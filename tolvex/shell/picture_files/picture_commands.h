@@ -44,7 +44,7 @@ private:
 
 /// Saves picture under name: a 24-bit bitmap, or, for a name that ends in
 /// ".png" or ".jpg" / ".jpeg", that format. False with the reason in message.
-bool SavePictureFile(const QString& name, const PictureBuffer& picture, std::string& message);
+bool SaveChosenPictureFile(const QString& name, const PictureBuffer& picture, std::string& message);
 
 } // namespace tolvex::shell
 

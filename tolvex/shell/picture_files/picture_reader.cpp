@@ -29,7 +29,7 @@ BitmapReadResult Beeped(BitmapReadResult result, const BitmapReadEvents& events)
 
 } // namespace
 
-BitmapReadResult LoadPictureFile(
+BitmapReadResult ReadChosenPictureFile(
     std::string& name, PictureBuffer& target, int width, int height, const BitmapReadEvents& events)
 {
     if (IsBitmapName(name)) {

@@ -4,7 +4,7 @@
 // A picture file chosen by the user, into a picture buffer: Windows bitmaps
 // through the station's own reader (its name rules: a name without an
 // extension gets ".BMP"), every other name through Qt's image readers (PNG,
-// JPEG, GIF and what else the installed plug-ins read), fitted with the very
+// JPEG, TIFF, GIF, TGA and what else the installed plug-ins read), fitted with the very
 // same rules (shrunk with the aspect kept and blended, centred across, below
 // the header band when there is room).
 #ifndef TOLVEX_SHELL_PICTURE_FILES_PICTURE_READER_H
@@ -22,8 +22,8 @@ namespace tolvex::shell {
 /// name is read by Qt: Read when it was drawn (grey first, then the picture,
 /// with one yield per source row); NoPicture, with target left as it was,
 /// when Qt cannot read it. The beep sounds at the end of every read.
-BitmapReadResult LoadPictureFile(std::string& name, PictureBuffer& target, int width, int height,
-    const BitmapReadEvents& events);
+BitmapReadResult ReadChosenPictureFile(std::string& name, PictureBuffer& target, int width,
+    int height, const BitmapReadEvents& events);
 
 } // namespace tolvex::shell
 

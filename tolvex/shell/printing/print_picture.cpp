@@ -33,8 +33,15 @@ void Print1Click(Station& station, QtServices& services, QWidget* parent)
     if (!workspace.RunPrintDialog || !workspace.RunPrintDialog(printer, parent)) {
         return;
     }
-    // Printer errors are the printer's to report.
-    PrintPicture(printer, picture);
+    // The printer system here tells nobody when a document cannot begin.
+    if (!PrintPicture(printer, picture)) {
+        const QString where
+            = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        services.ShowMessage(MessageKind::Error,
+            "The picture was not printed: " + where.toLocal8Bit().toStdString()
+                + " cannot be written.",
+            MessageButtons::Ok);
+    }
 }
 
 } // namespace tolvex::shell

@@ -29,7 +29,8 @@ inline constexpr int kPrintResolution = 300;
 /// when the printer could not begin the document.
 bool PrintPicture(QPrinter& printer, const PictureBuffer& picture);
 
-/// `Print1Click`: the print dialog (the workspace's), then the picture on show.
+/// `Print1Click`: the print dialog (the workspace's), then the picture on show; a
+/// printer that cannot begin the document is reported to the operator.
 void Print1Click(Station& station, QtServices& services, QWidget* parent);
 
 } // namespace tolvex::shell

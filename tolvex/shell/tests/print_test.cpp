@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTransform>
 #include <memory>
 #include <string>
@@ -162,6 +163,24 @@ private Q_SLOTS:
             return false;
         };
         app.Form().findChild<QAction*>("Print1")->trigger();
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void PrinterThatCannotBeginIsReported()
+    {
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        const QString pdf = QString::fromStdString(home_->File("no/such/folder/print.pdf"));
+        PictureWorkspace::Of(app.Services()).RunPrintDialog = [&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
+        app.Form().findChild<QAction*>("Print1")->trigger();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(
+            shown[0][1].toString(), "The picture was not printed: " + pdf + " cannot be written.");
         QVERIFY(!QFile::exists(pdf));
     }
 
