@@ -55,7 +55,11 @@ bool RecordTwoPictures(const std::string& path)
         = tolvex::testing::TransmissionSegments(kBw8, HalfAndHalf(kWhite), withCall);
     const auto second = tolvex::testing::TransmissionSegments(kBw8, HalfAndHalf(kBlack));
     segments.insert(segments.end(), second.begin(), second.end());
-    return tolvex::testing::PlayIntoWav(path, segments, 22050);
+    // Recording leaves the library at the fast pace; the station idles on
+    // silence at the pace of the air until the recording is put in.
+    SondraPort dsp;
+    return tolvex::testing::PlayIntoWav(path, segments, 22050)
+        && dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0;
 }
 
 /// Switches the capture to the recording, as "22k" reopens it.
