@@ -185,7 +185,9 @@ bool PacedDevice::Step(std::unique_lock<std::mutex>& lock, KvWaveHeader* header)
         }
     }
     lock.lock();
-    if (pace_ == Pace::Realtime) {
+    // Silence has no end to hurry to: it comes at the pace of the air, as
+    // from a quiet sound card, so a receiver idling on it does not spin.
+    if (pace_ == Pace::Realtime || (capture_ && source_ == nullptr)) {
         const auto now = Clock::now();
         if (rebase_ || now > nextStart_ + kLateness)
             nextStart_ = now;

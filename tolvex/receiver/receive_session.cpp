@@ -20,6 +20,10 @@ namespace {
 
 constexpr uint16_t kBadFormat = 32; // the device refuses the wave format
 constexpr uint16_t kRate44k = 44100; // [Hz]
+// Capture pages read in one call at most: about three seconds of the air,
+// which a sound card never queues up, and a few milliseconds of a file read at
+// full speed.
+constexpr uint32_t kPagesPerCall = 4;
 
 } // namespace
 
@@ -120,6 +124,8 @@ void ReceiveSession::SoundCallBack()
     // there, and on a -1 that follows a -1, which no open capture gives while
     // pages wait.
     bool drained = false;
+    bool more = false; // pages left for the next call
+    uint32_t pages = 0;
     while (!s.Transmitting) {
         uint16_t f = ctx_.Dsp.READFREQ();
         if (f == kNoFreq) {
@@ -130,6 +136,14 @@ void ReceiveSession::SoundCallBack()
             // message taken while this handler was busy, or a full queue).
             s.InputLevel = ctx_.Dsp.GETINPUTDRIVE();
             if (drained || ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
+                break;
+            }
+            // A capture that delivers faster than the air (a file read at
+            // full speed) would keep the loop here for ever: after a batch
+            // the rest waits for a message of our own, so the windows and the
+            // other messages get their turn in between.
+            if (++pages >= kPagesPerCall && kv_window_exists(window_) != 0) {
+                more = true;
                 break;
             }
             drained = true;
@@ -208,6 +222,9 @@ void ReceiveSession::SoundCallBack()
         meters_.MeterRefresh();
     }
     ctx_.Dsp.APPRECEIVEDIT();
+    if (more && kv_peek_message(window_, KV_MM_WIM_DATA) == 0) {
+        kv_post_message(window_, KV_MM_WIM_DATA, 0, 0);
+    }
 }
 
 void ReceiveSession::HeaderPhaseTick(uint16_t f)

@@ -161,6 +161,18 @@ uint32_t Station::ProcessMessages()
     return window_ != 0 ? kv_process_messages(window_) : 0;
 }
 
+uint32_t Station::ProcessQueuedMessages()
+{
+    uint32_t run = 0;
+    KvMessage m;
+    for (uint32_t n = kv_pending_messages(window_); n > 0 && kv_get_message(window_, &m) == 1;
+         --n) {
+        kv_send_message(window_, m.message, m.wparam, m.lparam);
+        ++run;
+    }
+    return run;
+}
+
 bool Station::WaitAndProcess(int timeoutMs)
 {
     if (window_ == 0 || kv_wait_message(window_, timeoutMs) == 0) {

@@ -94,6 +94,10 @@ public:
 
     /// Runs every message waiting for the station's window; the count run.
     uint32_t ProcessMessages();
+    /// Runs the messages that wait now, not those their handlers post: an
+    /// event loop that serves other work between runs calls this, so a
+    /// receiver that asks for more of a fast capture cannot hold it.
+    uint32_t ProcessQueuedMessages();
     /// Waits up to timeoutMs for a message and runs what waits; false when
     /// none came.
     bool WaitAndProcess(int timeoutMs);

@@ -480,7 +480,8 @@ void TxSession::PageDone()
         }
     } else if (!generator_.RefillDriver()) {
         StopRun(); // the transmission has ended
-    } else {
+    } else if (s.Transmitting) {
+        // (A stop handled inside the refill has cleared the strip already.)
         DrawStrip(MarkedProgressStrip(s));
     }
 }

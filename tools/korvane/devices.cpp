@@ -5,12 +5,12 @@
 // `--device`, SONDRA_CAPTURE and SONDRA_PLAYBACK take, and the serial ports
 // for `--ptt`. Serial devices are only listed from /dev, never opened.
 #include "commands.h"
+#include "korvane/wave.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <portaudio.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -31,8 +31,21 @@ constexpr const char* kDevicesHelp
 struct Devices {
     std::vector<std::string> Capture;
     std::vector<std::string> Playback;
-    bool Ready = false;
 };
+
+/// The devices of one direction, in the platform's order.
+std::vector<std::string> Names(int capture)
+{
+    std::string list(kv_wave_device_names(capture, nullptr, 0) + 1, '\0');
+    list.resize(kv_wave_device_names(capture, list.data(), static_cast<uint32_t>(list.size())));
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\n', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return names;
+}
 
 /// The PortAudio devices; the sound libraries' own chatter while they look
 /// (ALSA's notes on absent cards) is kept off the terminal.
@@ -46,22 +59,8 @@ Devices SoundDevices()
         ::dup2(null, 2);
         ::close(null);
     }
-    if (Pa_Initialize() == paNoError) {
-        d.Ready = true;
-        for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-            if (info == nullptr || info->name == nullptr) {
-                continue;
-            }
-            if (info->maxInputChannels > 0) {
-                d.Capture.emplace_back(info->name);
-            }
-            if (info->maxOutputChannels > 0) {
-                d.Playback.emplace_back(info->name);
-            }
-        }
-        Pa_Terminate();
-    }
+    d.Capture = Names(1);
+    d.Playback = Names(0);
     if (saved >= 0) {
         ::dup2(saved, 2);
         ::close(saved);
@@ -113,7 +112,7 @@ int RunDevices(int argc, char** argv)
         return 2;
     }
     const Devices d = SoundDevices();
-    const char* none = d.Ready ? "(none)" : "(the sound system cannot be reached)";
+    const char* none = "(none, or the sound system cannot be reached)";
     List("capture (listen --device NAME, SONDRA_CAPTURE=portaudio:NAME; also default, "
          "file:PATH, silence):",
         d.Capture, none);

@@ -117,6 +117,15 @@ typedef void (*KvWaveCallback)(
  */
 KV_API uint32_t kv_wave_select(const char* capture, const char* playback, const char* pace);
 
+/**
+ * The sound devices that can capture (capture != 0) or play, by the names that
+ * "portaudio:NAME" takes, each followed by '\n'. Writes at most size - 1
+ * characters and a '\0' into out (when out is not NULL and size > 0); returns
+ * the length of the whole list, so a short buffer can be grown. Empty when
+ * the sound system is not there.
+ */
+KV_API uint32_t kv_wave_device_names(int capture, char* out, uint32_t size);
+
 /** The selection in force (static strings, valid until the next kv_wave_select). */
 KV_API const char* kv_wave_capture_selection(void);
 KV_API const char* kv_wave_playback_selection(void);

@@ -165,19 +165,24 @@ TEST_F(WaveDevice, StopKeepsTheEmptyBuffersAndStartGoesOn)
     EXPECT_GE(rig.captured.size(), stopped + 1600);
 }
 
-// The open device's pace is the one selected at its open.
+// The open device's pace is the one selected at its open. Silence comes at
+// the pace of the air even when "fast" is selected: it has no end to hurry
+// to, and a receiver idling on it must not spin.
 TEST_F(WaveDevice, RealtimeCaptureTakesTheDurationOfTheAudio)
 {
-    ASSERT_EQ(kv_wave_select(nullptr, nullptr, "realtime"), 0u);
-    WaveRig rig(800, 4); // 0.1 s per buffer at 8000 Hz
-    ASSERT_EQ(rig.OpenCapture(8000), 0u);
-    const auto start = steady_clock::now();
-    ASSERT_EQ(rig.QueueAllAndStart(), 0u);
-    rig.CaptureFor(4000, 5000ms); // 0.5 s of audio
-    const auto took = steady_clock::now() - start;
-    ASSERT_GE(rig.captured.size(), 4000u);
-    EXPECT_GE(took, 450ms);
-    EXPECT_LT(took, 1500ms);
+    for (const char* pace : { "realtime", "fast" }) {
+        SCOPED_TRACE(pace);
+        ASSERT_EQ(kv_wave_select(nullptr, nullptr, pace), 0u);
+        WaveRig rig(800, 4); // 0.1 s per buffer at 8000 Hz
+        ASSERT_EQ(rig.OpenCapture(8000), 0u);
+        const auto start = steady_clock::now();
+        ASSERT_EQ(rig.QueueAllAndStart(), 0u);
+        rig.CaptureFor(4000, 5000ms); // 0.5 s of audio
+        const auto took = steady_clock::now() - start;
+        ASSERT_GE(rig.captured.size(), 4000u);
+        EXPECT_GE(took, 450ms);
+        EXPECT_LT(took, 1500ms);
+    }
 }
 
 TEST_F(WaveDevice, NullPlaybackCompletesBuffersAtTheirPace)

@@ -79,9 +79,24 @@ TEST_F(PulseWave, AServerStartedAfterTheProgramShowsUpAtTheNextOpen)
     EXPECT_TRUE(before == KV_MMSYSERR_BADDEVICEID || before == KV_MMSYSERR_NODRIVER) << before;
     ASSERT_EQ(device, nullptr);
 
+    const auto listed = [](int capture) {
+        std::string names(kv_wave_device_names(capture, nullptr, 0) + 1, '\0');
+        names.resize(kv_wave_device_names(capture, names.data(), uint32_t(names.size())));
+        return names;
+    };
+    EXPECT_EQ(listed(1).find("pulse"), std::string::npos);
+
     PulseServer pulse;
     if (!pulse.Start())
         GTEST_SKIP() << pulse.failure();
+    // Listed for the operator to choose, by the name "portaudio:NAME" takes.
+    for (int capture : { 0, 1 }) {
+        const std::string names = listed(capture);
+        EXPECT_NE(names.find("pulse\n"), std::string::npos) << names;
+        char small[4];
+        EXPECT_EQ(kv_wave_device_names(capture, small, sizeof small), names.size());
+        EXPECT_EQ(std::string(small), names.substr(0, 3));
+    }
     ASSERT_EQ(kv_wave_out_open(&device, &format, nullptr, nullptr), 0u);
     EXPECT_EQ(kv_wave_out_close(device), 0u);
     ASSERT_EQ(kv_wave_in_open(&device, &format, nullptr, nullptr), 0u);

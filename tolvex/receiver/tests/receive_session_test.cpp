@@ -159,6 +159,34 @@ int32_t Ignore(void*, const KvMessage*)
     return 0;
 }
 
+TEST(ReceiveLoop, ACaptureFasterThanTheAirIsReadInBatches)
+{
+    // A capture that always has the next page ready (a file read at full
+    // speed) must not hold the loop for ever: after a batch the rest waits for
+    // a message of the session's own, and the windows get their turn.
+    RxEngine rx;
+    const KvWindow window = kv_window_create(Ignore, nullptr);
+    ASSERT_NE(window, 0);
+    rx.Session.SetWindow(window);
+    rx.Feed(1500, 200 * 100);
+    rx.Dsp.PageTicks = 100;
+    rx.Dsp.RingFilled = true;
+    rx.Session.SoundCallBack();
+    EXPECT_GT(rx.Dsp.Left(), 0u);
+    EXPECT_LT(rx.Dsp.Left(), 200u * 100u);
+    EXPECT_EQ(kv_peek_message(window, KV_MM_WIM_DATA), 1) << "the rest is asked for";
+    int calls = 1;
+    KvMessage taken;
+    while (kv_get_message(window, &taken) == 1 && calls < 100) {
+        rx.Session.SoundCallBack();
+        ++calls;
+    }
+    EXPECT_EQ(rx.Dsp.Left(), 0u);
+    EXPECT_GT(calls, 2);
+    EXPECT_EQ(kv_peek_message(window, KV_MM_WIM_DATA), 0) << "nothing asked for once drained";
+    kv_window_destroy(window);
+}
+
 TEST(ReceiveLoop, DrawsOnlyWhenNoFurtherCaptureWaits)
 {
     RxEngine rx;

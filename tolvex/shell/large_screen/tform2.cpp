@@ -8,6 +8,7 @@
 #include "shell/clipboard/large_clipboard.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
+#include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
 #include "shell/picture_files/picture_commands.h"
 
@@ -86,6 +87,7 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
 
     picture_ = new LargePicture(station_.Pictures().Limage, this);
     picture_->move(0, kPictureTop);
+    strip_ = new ProgressStripView(this);
     auto* eof = new QLabel("EOF", this);
     eof->setObjectName("Label1");
     eof->move(640, 528);

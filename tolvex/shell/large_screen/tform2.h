@@ -22,6 +22,7 @@
 namespace tolvex::shell {
 
 class LargePicture;
+class ProgressStripView;
 
 /// The Large Screen's two lamps (RX, SYNC) and their label.
 class LargeStatBox final : public QWidget {
@@ -62,6 +63,8 @@ public:
     /// Rows first..last of the large picture have changed.
     void RepaintRows(int first, int last);
     void RefreshLamps();
+    /// The progress strip right of the large picture.
+    ProgressStripView* Strip() const { return strip_; }
 
     QLineEdit* ModeBox() const { return modeBox_; }
     QListWidget* ModemenuList() const { return modeMenu_; }
@@ -81,6 +84,7 @@ private:
     Station& station_;
     QtServices& services_;
     LargePicture* picture_;
+    ProgressStripView* strip_;
     QLineEdit* modeBox_;
     LargeStatBox* statBox_;
     QListWidget* modeMenu_;

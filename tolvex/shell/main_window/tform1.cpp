@@ -4,6 +4,7 @@
 
 #include "engine/mode_table.h"
 #include "shell/clipboard/main_clipboard.h"
+#include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
 #include "shell/external/external_programs.h"
 #include "shell/large_screen/tform2.h"
@@ -57,6 +58,7 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     PictureBuffers& pictures = station_.Pictures();
     picture_ = new PictureArea(pictures.RXBox, pictures.TXBox, area);
     picture_->move(0, 0);
+    strip_ = new ProgressStripView(area);
 
     imageTabSet_ = new QTabBar(area);
     imageTabSet_->setObjectName("ImageTabSet");
@@ -302,6 +304,16 @@ void TForm1::ConnectServices()
         }
     });
     connect(&services_, &QtServices::ReceptionStarted, this, [this] { RxStartedHook(); });
+    connect(&services_, &QtServices::PictureEnded, this, [this] { ShowClockError(); });
+    station_.Tx().Hooks.DrawProgressStrip = [this](const ProgressStrip& strip) {
+        if (strip.LargeScreen) {
+            if (large_ != nullptr) {
+                large_->Strip()->Draw(strip);
+            }
+        } else {
+            strip_->Draw(strip);
+        }
+    };
     station_.Tx().Hooks.ShowPicture = [this](PictureId picture) {
         if (picture == PictureId::TXBox) {
             imageTabSet_->setCurrentIndex(1);
@@ -309,6 +321,19 @@ void TForm1::ConnectServices()
             imageTabSet_->setCurrentIndex(0);
         }
     };
+}
+
+void TForm1::ShowClockError()
+{
+    const EngineState& s = station_.State();
+    if (!s.RxClockMeasured) {
+        setWindowTitle(kMainCaption);
+        return;
+    }
+    // The sender's clock against ours, as the receiver measured it from the
+    // line syncs: what "Rx Timing" would have to correct.
+    const QString ppm = (s.RxClockPpm >= 0 ? "+" : "") + QString::number(s.RxClockPpm, 'f', 1);
+    setWindowTitle(QString("%1 - last picture: clock %2 ppm").arg(kMainCaption, ppm));
 }
 
 void TForm1::ShowTab(int index)

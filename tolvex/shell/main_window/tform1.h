@@ -38,6 +38,7 @@ class TBtnBottomDlg;
 class TForm2;
 class TPreview;
 class PictureArea;
+class ProgressStripView;
 class StatusBox;
 
 /// The main window's caption; a second start looks for it.
@@ -81,6 +82,7 @@ public:
     QLineEdit* CallBox() const { return callBox_; }
     QLineEdit* ModeBox() const { return modeBox_; }
     QPushButton* Button(const char* objectName) const;
+    ProgressStripView* Strip() const { return strip_; }
 
 Q_SIGNALS:
     /// "&Exit" was confirmed and everything is saved.
@@ -99,10 +101,13 @@ private:
     void ConnectServices();
     void RxStartedHook();
     void ShowTab(int index);
+    /// The caption, with the clock error measured on the last picture.
+    void ShowClockError();
 
     Station& station_;
     QtServices& services_;
     PictureArea* picture_ = nullptr;
+    ProgressStripView* strip_ = nullptr; // right of the small picture, below the notebook
     QTabBar* imageTabSet_ = nullptr;
     QTabWidget* notebook_ = nullptr;
     MainPage* mainPage_ = nullptr;

@@ -11,6 +11,7 @@
 #include "receiver/tests/air_wav.h"
 #include "settings/settings_file.h"
 #include "shell/app/station_app.h"
+#include "shell/common/progress_strip_view.h"
 #include "shell/common/single_instance.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
@@ -18,6 +19,7 @@
 #include "shell/tests/shell_test_support.h"
 
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -132,10 +134,20 @@ private Q_SLOTS:
             PictureBuffer& tx = app.Stn().Pictures().TXBox;
             tx.Fill(kBlack);
             tx.FillRect(0, 0, tx.Width() / 2, tx.Height(), kWhite);
+            // Sent as the digital ID, as the setup dialog's "&Done" makes it.
+            app.Stn().Settings().CallSign.Assign("KV0TST");
+            app.Stn().State().DigitalIdText = MakeDigitalIdText("KV0TST");
             QTest::mouseClick(app.Form().Button("Button3"), Qt::LeftButton);
             QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 1); // the picture sent
             QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
             QVERIFY(Spin([&] { return app.Form().Status()->Lamps()->Shown().Standby; }));
+            // The progress strip right of the picture, cleared at the end.
+            const auto& strip = app.Form().Strip()->Shown();
+            QVERIFY(strip.has_value());
+            QVERIFY(!strip->Marked);
+            QCOMPARE(app.Form().Strip()->geometry(), QRect(320, 0, 16, 256));
+            const QImage sent = app.Form().grab().toImage();
+            QCOMPARE(sent.pixel(321, 100), qRgb(192, 192, 192));
 
             // A receive-only mode is refused with its message and nothing else.
             QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
@@ -152,12 +164,25 @@ private Q_SLOTS:
         StationApp app(Folder());
         QVERIFY(ShowAndActivate(app));
         ReceiveFrom(app, recording);
+        QString callAtStart;
+        connect(&app.Services(), &QtServices::ReceptionStarted, this,
+            [&] { callAtStart = QString::fromStdString(app.Stn().State().Panel.CallBoxText); });
         QSignalSpy ended(&app.Services(), &QtServices::PictureEnded);
         QSignalSpy rows(&app.Services(), &QtServices::RowsChanged);
         QVERIFY(Spin([&] { return ended.count() == 1; }));
         QVERIFY(rows.count() >= 1); // changed rows reach the picture area
         QCOMPARE(app.Form().ModeBox()->text(), QString("BW8-S")); // set by the VIS, no blank
+        QCOMPARE(app.Form().Main()->VisDisplayBox()->text(), QString("1-  2"));
+        // The ID heard before the picture is shown while it arrives (and
+        // cleared at its end).
+        QCOMPARE(callAtStart.trimmed(), QString("~KV0TST"));
+        QVERIFY(app.Form().CallBox()->text().isEmpty());
         QCOMPARE(app.Form().ImageTabSet()->currentIndex(), 0);
+        // The sender's clock as measured on the picture, in the caption.
+        QVERIFY(app.Stn().State().RxClockMeasured);
+        QVERIFY2(
+            app.Form().windowTitle().contains(QRegularExpression(" clock [+-][0-9]+\\.[0-9] ppm$")),
+            qPrintable(app.Form().windowTitle()));
         const PictureBuffer& rx = app.Stn().Pictures().RXBox;
         QVERIFY(RedOf(rx.Pixel(20, 60)) > 200);
         QVERIFY(RedOf(rx.Pixel(rx.Width() - 20, 60)) < 60);

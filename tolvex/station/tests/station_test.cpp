@@ -9,14 +9,17 @@
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "engine/sondra_port.h"
+#include "korvane/messages.h"
 #include "receiver/tests/air_wav.h"
 #include "settings/settings_file.h"
 #include "station/station.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tolvex {
 namespace {
@@ -162,6 +165,34 @@ TEST(Station, TransmitsReceivesAndHandsOverBetweenTheSessions)
     EXPECT_FALSE(station.State().Transmitting);
     EXPECT_EQ(station.State().Panel.VisDisplayText, "BLNK");
     EXPECT_TRUE(station.Status().Standby);
+}
+
+TEST(Station, AQueuedRunLeavesWhatItsHandlersAskForToTheNextRun)
+{
+    // A recording read as fast as it decodes: the receiver reads a few pages
+    // per message and asks for the rest with a message of its own. A run of
+    // the queued messages ends; an event loop gets its turn in between.
+    TempFolder folder;
+    const std::string recording = folder.File("tone.wav");
+    std::vector<int16_t> tone(60 * 22050);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1500.0 * double(i) / 22050));
+    }
+    ASSERT_TRUE(testing::WriteWav(recording, tone, 22050));
+    HeadlessServices ui(nullptr);
+    QuietSound sound;
+    SondraPort dsp;
+    ASSERT_EQ(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast"), 0);
+    Station station(dsp, ui, sound);
+    station.StartUp(SettingsSource::FirstStart, Folder(folder));
+    ASSERT_EQ(kv_wait_message(station.Window(), kWaitMs), 1);
+    const uint32_t run = station.ProcessQueuedMessages();
+    EXPECT_GE(run, 1u);
+    EXPECT_EQ(dsp.INPUTENDED(), 0) << "one run read the whole recording";
+    EXPECT_GT(kv_pending_messages(station.Window()), 0u);
+    ASSERT_TRUE(
+        RunUntil(station, [&] { return dsp.INPUTENDED() != 0 && dsp.NUMOFBUFSINQUE() == 0; }));
+    station.Exit();
 }
 
 } // namespace
