@@ -172,7 +172,7 @@ void TForm1::BuildButtons(QWidget* area)
     // The clipboard's two small buttons, on the row of the picture tabs: the
     // tabs keep to the width of their texts and leave them room.
     imageTabSet_->setExpanding(false);
-    imageTabSet_->setStyleSheet(imageTabSet_->styleSheet() + "QTabBar::tab { padding: 1px 4px; }");
+    imageTabSet_->setStyleSheet(imageTabSet_->styleSheet() + "QTabBar::tab { padding: 1px 2px; }");
     auto* toClip = new QPushButton("&>", area);
     toClip->setObjectName("ToClip");
     toClip->setToolTip("Send Image To Clip Board");
