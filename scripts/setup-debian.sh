@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
     clang clang-format libclang-rt-14-dev
-    qt6-base-dev fonts-dejavu-core
+    qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core
 )
 
 missing=()

@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/station_app.h"
 
+#include "shell/picture_files/picture_workspace.h"
+#include "shell/picture_files/received_keeper.h"
 #include "shell/thumbs/thumbs_page.h"
 
+#include <QAction>
 #include <QTimer>
 
 namespace tolvex::shell {
@@ -40,6 +43,19 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     preview_->SelectModeItem = [this](uint16_t item) { form_->SelectModeItem(item); };
     preview_->FormCreate();
 
+    // Every received picture is kept as a file ("Auto Save RX") and, with
+    // "Auto RX To CLIP", put on the clipboard: a large one from the Large Screen.
+    PictureWorkspace::Of(services_).StartUp(programFolder, station_->Settings());
+    auto* keeper = new ReceivedPictureKeeper(*station_, services_, this);
+    connect(&services_, &QtServices::PictureEnded, keeper, [this, keeper](const PictureHandOff& p) {
+        keeper->Keep(p);
+        if (station_->AutoRxToClip()) {
+            const bool small = station_->State().ImageHeight <= 257;
+            if (auto* copy = form_->findChild<QAction*>(small ? "Copy1" : "QLCopy1")) {
+                copy->trigger();
+            }
+        }
+    });
     // The thumbnail pages: their start-up, the automatic thumbnails of received
     // pictures, the Large Screen's "De-Thumb".
     if (auto* thumbs = form_->findChild<ThumbsPage*>()) {

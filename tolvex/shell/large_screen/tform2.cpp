@@ -5,10 +5,12 @@
 #include "engine/dsp_controls.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
+#include "shell/clipboard/large_clipboard.h"
 #include "shell/common/lamps.h"
 #include "shell/common/picture_image.h"
 #include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
+#include "shell/picture_files/picture_commands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,12 +123,16 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
         int X, Y;
     } buttons[] = {
         { "SmallScreen", "&Small Scrn", 120, 0 },
+        { "Load", "LO&AD", 232, 0 },
+        { "Save", "SA&VE", 312, 0 },
         { "RXButton", "&RX", 0, 24 },
         { "LsStop", "ST&OP", 72, 24 },
         { "LsTXbutton", "&TX", 152, 24 },
         { "BitBtn1", "Resync", 232, 24 },
         { "DeThumb", "De-Thumb", 392, 0 },
         { "CharUndo", "OOP's", 472, 24 },
+        { "ToClip", "&Q ToClip", 312, 24 },
+        { "fromClip", "&W De Clip", 392, 24 },
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(b.Caption, this);
@@ -156,6 +162,17 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
             CharUndoClick();
         }
     });
+    auto* files = new PictureCommands(station_, services_, this, true);
+    files->Repaint = [this] { picture_->update(); };
+    connect(Button("Load"), &QPushButton::clicked, files, [files] { files->LoadClick(); });
+    connect(Button("Save"), &QPushButton::clicked, files, [files] { files->SaveClick(); });
+    auto* clipboard
+        = new LargeClipboard(station_, services_, this, Button("ToClip"), Button("fromClip"));
+    clipboard->Repaint = [this] { picture_->update(); };
+    connect(Button("ToClip"), &QPushButton::clicked, clipboard,
+        [clipboard] { clipboard->ToClipClick(); });
+    connect(Button("fromClip"), &QPushButton::clicked, clipboard,
+        [clipboard] { clipboard->fromClipClick(); });
     connect(Button("DeThumb"), &QPushButton::clicked, this, [this] {
         if (DeThumbClick) {
             DeThumbClick();

@@ -3,6 +3,7 @@
 #include "shell/main_window/tform1.h"
 
 #include "engine/mode_table.h"
+#include "shell/clipboard/main_clipboard.h"
 #include "shell/common/progress_strip_view.h"
 #include "shell/common/qt_text.h"
 #include "shell/external/external_programs.h"
@@ -13,8 +14,11 @@
 #include "shell/main_window/meters.h"
 #include "shell/main_window/picture_area.h"
 #include "shell/main_window/status_box.h"
+#include "shell/picture_files/picture_commands.h"
+#include "shell/picture_files/picture_workspace.h"
 #include "shell/pip/pic_in_pic.h"
 #include "shell/preview/tpreview.h"
+#include "shell/printing/print_picture.h"
 #include "shell/setup/setup_dialog.h"
 #include "shell/text/text_page.h"
 #include "shell/thumbs/thumbs_page.h"
@@ -25,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QWindowStateChangeEvent>
 
 namespace tolvex::shell {
@@ -166,6 +171,23 @@ void TForm1::BuildButtons(QWidget* area)
     on("repeaterTone", [this] { station_.Tx().repeaterToneClick(); });
     on("Button4", [this] { Button4Click(); });
     on("PREVIEWBUT", [this] { PREVIEWBUTClick(); });
+
+    // The clipboard's two small buttons, on the row of the picture tabs: the
+    // tabs keep to the width of their texts and leave them room.
+    imageTabSet_->setExpanding(false);
+    imageTabSet_->setStyleSheet(imageTabSet_->styleSheet() + "QTabBar::tab { padding: 1px 2px; }");
+    auto* toClip = new QPushButton("&>", area);
+    toClip->setObjectName("ToClip");
+    toClip->setToolTip("Send Image To Clip Board");
+    toClip->setGeometry(208, 258, 41, 19);
+    auto* fromClip = new QPushButton("&<", area);
+    fromClip->setObjectName("FromClip");
+    fromClip->setToolTip("Get image from Clip Board");
+    fromClip->setGeometry(264, 258, 41, 19);
+    clipboard_ = new MainClipboard(station_, services_, this, toClip, fromClip);
+    clipboard_->Repaint = [this] { picture_->update(); };
+    connect(toClip, &QPushButton::clicked, this, [this] { clipboard_->ToClipClick(); });
+    connect(fromClip, &QPushButton::clicked, this, [this] { clipboard_->fromClipClick(); });
 }
 
 QPushButton* TForm1::Button(const char* objectName) const
@@ -210,8 +232,54 @@ void TForm1::AttachHeader(THeader* header)
 
 void TForm1::BuildMenu()
 {
+    files_ = new PictureCommands(station_, services_, this, false);
+    files_->Repaint = [this] { picture_->update(); };
+    const auto item = [this](QMenu* menu, const char* caption, const char* name, auto handler) {
+        QAction* action = menu->addAction(caption, this, handler);
+        action->setObjectName(name);
+        return action;
+    };
+
     QMenu* file = menuBar()->addMenu("&FILE");
+    item(file, "&LOAD TX", "LOADTX1", [this] { files_->LoadClick(); });
+    item(file, "&SAVE RX", "SAVERX", [this] { files_->SaveClick(); });
+    QAction* autoSave = item(file, "Auto Save RX", "AutoSaveRX1", [] {});
+    autoSave->setCheckable(true);
+    PictureWorkspace& workspace = PictureWorkspace::Of(services_);
+    autoSave->setChecked(workspace.AutoSaveRx());
+    connect(autoSave, &QAction::toggled, this,
+        [this](bool on) { PictureWorkspace::Of(services_).SetAutoSaveRx(on); });
+    connect(&workspace, &PictureWorkspace::AutoSaveRxChanged, autoSave, [autoSave](bool on) {
+        const QSignalBlocker quiet(autoSave);
+        autoSave->setChecked(on);
+    });
+    item(file, "&Print", "Print1", [this] { Print1Click(station_, services_, this); });
+    file->addSeparator();
     file->addAction("&Exit", this, [this] { ExitClick(); });
+
+    QMenu* edit = menuBar()->addMenu("&EDIT");
+    item(edit, "&Copy-RX-CLIP", "Copy1", [this] { clipboard_->Copy1Click(); });
+    item(edit, "&Paste-CLIP-TX", "Paste1", [this] { clipboard_->Paste1Click(); });
+    // The Large Screen's own buttons.
+    item(edit, "&Q L-Copy-To-CLIP", "QLCopy1", [this] {
+        if (large_ != nullptr) {
+            large_->Button("ToClip")->click();
+        }
+    });
+    item(edit, "&W-L-Paste-From-CLIP", "WLPastCLP1", [this] {
+        if (large_ != nullptr) {
+            large_->Button("fromClip")->click();
+        }
+    });
+    QAction* autoClip = item(edit, "Auto RX To CLIP", "AutoSaveTOClip1", [] {});
+    autoClip->setCheckable(true);
+    connect(autoClip, &QAction::toggled, this,
+        [this](bool on) { station_.Settings().AutoRxToClip = on ? 1 : 0; });
+    // The check follows `AutoRxToClip`, which the settings file sets.
+    connect(edit, &QMenu::aboutToShow, autoClip, [this, autoClip] {
+        const QSignalBlocker quiet(autoClip);
+        autoClip->setChecked(station_.AutoRxToClip());
+    });
     BuildProgramMenus();
 
     if (auto* thumbs = findChild<ThumbsPage*>()) {

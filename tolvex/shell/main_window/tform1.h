@@ -30,7 +30,9 @@ namespace tolvex::shell {
 
 class DspPage;
 class LevelBox;
+class MainClipboard;
 class MainPage;
+class PictureCommands;
 class TuningMeter;
 class TBtnBottomDlg;
 class TForm2;
@@ -124,6 +126,8 @@ private:
     QLineEdit* modeBox_ = nullptr;
     TForm2* large_ = nullptr;
     TPreview* preview_ = nullptr;
+    MainClipboard* clipboard_ = nullptr; ///< "&>", "&<" and the clipboard items
+    PictureCommands* files_ = nullptr; ///< "&LOAD TX", "&SAVE RX"
     TBtnBottomDlg* setup_ = nullptr;
     THeader* header_ = nullptr;
     bool exiting_ = false;

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/setup/setup_dialog.h"
 
+#include "image/received_name.h"
 #include "shell/setup/setup_rules.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -50,6 +52,18 @@ TBtnBottomDlg::TBtnBottomDlg(
     okBtn_->setGeometry(280, 372, 75, 25);
     okBtn_->setDefault(true);
     connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Where every received picture is kept ("Auto Save RX"): shown, not chosen;
+    // in line with the folders above.
+    auto* kept = new QLineEdit(this);
+    kept->setObjectName("RxPicturesFolder");
+    kept->setGeometry(96, 418, 265, 22);
+    kept->setReadOnly(true);
+    kept->setToolTip("Every received picture is kept here as a PNG file (FILE, Auto Save RX).");
+    kept->setText(QString::fromLocal8Bit(ReceivedPicturesFolder(programFolder_).c_str()));
+    auto* keptCaption = new QLabel("RX PICS", this);
+    keptCaption->setGeometry(16, 421, 78, 16);
+    keptCaption->setBuddy(kept);
 
     FormCreate();
 }
