@@ -208,6 +208,9 @@ void TForm1::BuildProgramMenus()
             header_->ShowModal();
         }
     });
+    if (auto* thumbs = findChild<ThumbsPage*>()) {
+        thumbs->Pip().BuildMenu(*menuBar());
+    }
     menuBar()->addAction("& Setup", this, [this] {
         if (setup_ != nullptr) {
             setup_->ShowModal();
@@ -281,10 +284,6 @@ void TForm1::BuildMenu()
         autoClip->setChecked(station_.AutoRxToClip());
     });
     BuildProgramMenus();
-
-    if (auto* thumbs = findChild<ThumbsPage*>()) {
-        thumbs->Pip().BuildMenu(*menuBar());
-    }
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));

@@ -100,7 +100,8 @@ protected:
 
 private:
     void BuildMenu();
-    /// "&XPAINT", "&USER PROG" and "& Setup"; "Mixer" and the level box too.
+    /// "&XPAINT", "&USER PROG", "Header", "PicInPic" and "& Setup"; "Mixer"
+    /// and the level box too.
     void BuildProgramMenus();
     void BuildButtons(QWidget* area);
     void ConnectServices();

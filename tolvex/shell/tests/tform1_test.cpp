@@ -201,8 +201,9 @@ private Q_SLOTS:
         for (QAction* a : app.Form().menuBar()->actions()) {
             menus << a->text();
         }
-        QVERIFY(menus.contains("&XPAINT") && menus.contains("&USER PROG")
-            && menus.contains("& Setup") && menus.contains("About"));
+        QCOMPARE(menus,
+            QStringList({ "&FILE", "&EDIT", "&XPAINT", "&USER PROG", "Header", "PicInPic",
+                "& Setup", "About" }));
         QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
         for (QAction* a : app.Form().menuBar()->actions()) {
             if (a->text() == "&XPAINT") {
