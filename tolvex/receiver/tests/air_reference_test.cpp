@@ -254,9 +254,11 @@ TEST_P(ClockError, PictureIsStraight)
 
 INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
     ::testing::Values(ClockCase { "M1-S", 500.0 }, ClockCase { "M1-S", -500.0 },
-        ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }),
+        ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }, ClockCase { "M1-S", 0.0 },
+        ClockCase { "PD120-L", 0.0 }),
     [](const auto& info) {
-        std::string name = std::string(info.param.Mode) + (info.param.Ppm > 0 ? "_fast" : "_slow");
+        std::string name = std::string(info.param.Mode)
+            + (info.param.Ppm > 0 ? "_fast" : (info.param.Ppm < 0 ? "_slow" : "_exact"));
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
