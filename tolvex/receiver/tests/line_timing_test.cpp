@@ -89,9 +89,10 @@ TEST_P(ClockError, IsMeasuredAndTheLinesStayStraight)
     EXPECT_EQ(rx.Ui.HandOffs[0].Mode, c.Row);
     ASSERT_TRUE(rx.State.RxClockMeasured);
     // These ticks hold the sender's values at whole ticks: a pulse's end is
-    // known to a tick, and its error runs as a sawtooth over the picture,
-    // worth up to a tick over the lines fitted (about 8 ppm in Robot 36).
-    EXPECT_NEAR(rx.State.RxClockPpm, c.Ppm, 15.0);
+    // known to a tick. Once the clock is nearly right the ends step by a tick
+    // once in the picture, which tilts the fitted line by up to 1.5 ticks over
+    // the lines fitted (about 12 ppm in Robot 36).
+    EXPECT_NEAR(rx.State.RxClockPpm, c.Ppm, 20.0);
 
     const PictureBuffer& got = rx.Ui.Pictures[0];
     const int h = picture.Height();
