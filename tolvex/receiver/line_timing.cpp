@@ -160,7 +160,11 @@ bool LineTiming::Clear(double ppm) const
 
 bool LineTiming::Steering() const
 {
-    return active_ && fit_.Locked() && fit_.Inliers() >= kSteerInliers && fit_.Span() >= 4;
+    // From the first free-running lines on: a period from a few pulses is
+    // off by a few hundred ppm, which over the line to the next pulse is less
+    // than a tick, where counting lines off by time drifts by the whole error.
+    return active_ && fit_.Locked() && fit_.Inliers() >= kPlaceInliers
+        && fit_.PeriodInliers() >= kPlaceInliers && fit_.PeriodSpan() >= kPlaceInliers - 1;
 }
 
 bool LineTiming::Flywheel() const

@@ -39,10 +39,13 @@ uint32_t NominalLineTicks(const EngineState& state);
 
 class LineTiming {
 public:
-    /// Pulses on the fitted line before it places lines.
+    /// Pulses on the fitted line before it corrects the clock, and before a
+    /// lost pulse of a tracked line is bridged.
     static constexpr int kSteerInliers = 5;
-    /// Pulses on the line, and lines spanned, before the error is reported
-    /// (the clock is corrected from kSteerInliers on).
+    /// Pulses that tell the period, and pulses in the latest segment, before
+    /// the fit places lines.
+    static constexpr int kPlaceInliers = 3;
+    /// Pulses on the line, and lines spanned, before the error is reported.
     static constexpr int kMeasureInliers = 8;
     /// Largest correction applied [ppm].
     static constexpr double kMaxCorrectionPpm = 1500.0;
