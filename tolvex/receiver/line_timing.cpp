@@ -12,16 +12,20 @@ namespace tolvex {
 namespace {
 
 /// A steered line moves only when the predicted end lies this far from where
-/// counting would put it [ticks].
-constexpr double kHoldTicks = 0.75;
+/// counting would put it [ticks]: a little over half a tick, so that the
+/// lines keep to the fit without jittering about a half tick.
+constexpr double kHoldTicks = 0.55;
 /// The same for a sender without a clear clock error, whose pulses' timing
 /// wanders by a tick or so with the picture before them [ticks].
 constexpr double kSettledHoldTicks = 2.0;
 /// A clock error the fit tells from the pulses' own wander moves the lines
-/// fitted so far by this much, and the lines of the whole picture by this
-/// much [ticks].
+/// fitted so far by this much (the wander stays below it), and the lines of
+/// the whole picture by this much [ticks].
 constexpr double kClearSpanTicks = 2.0;
-constexpr double kClearPictureTicks = 3.0;
+constexpr double kClearPictureTicks = 1.0;
+/// A change of the correction is made when it moves the lines still to come
+/// by this much [ticks].
+constexpr double kWorthTicks = 0.25;
 /// Ticks past the porch that a late line start reports at most (the sync gate
 /// gives up as many first columns).
 constexpr int32_t kMaxLate = 4;
@@ -111,22 +115,28 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
 
 void LineTiming::Correct(EngineContext& ctx)
 {
-    if (fit_.Inliers() < kMeasureInliers || fit_.Span() < kMeasureInliers) {
+    if (fit_.PeriodInliers() < kSteerInliers || fit_.PeriodSpan() < kSteerInliers - 1) {
         return;
     }
     EngineState& s = ctx.State;
-    s.RxClockPpm = fit_.Ppm();
-    s.RxClockMeasured = true;
+    if (fit_.PeriodInliers() >= kMeasureInliers && fit_.PeriodSpan() >= kMeasureInliers) {
+        s.RxClockPpm = fit_.Ppm();
+        s.RxClockMeasured = true;
+    }
     // A tick or so the pulses' timing shows on any signal (the picture before
     // each pulse moves its edge a little): only a clear error moves the clock.
     double target = std::clamp(fit_.Ppm(), -kMaxCorrectionPpm, kMaxCorrectionPpm);
     if (!Clear(target)) {
         target = 0.0;
     }
-    // Only a change that clearly matters: each change of the rate restarts the
-    // pixel in progress, and may restart the estimator's filters. What is left
-    // of the error the lines follow by themselves.
-    if (!Clear(target - appliedPpm_)) {
+    // The clock follows the fit from the first lines on, and again whenever
+    // the fit has clearly moved from the correction in force and the change
+    // still matters over the lines to come. The fit keeps its period across
+    // the changes (one slope through its segments), so it only grows sharper.
+    const double change = target - appliedPpm_;
+    const int left = std::max(0, lines_ - static_cast<int>(s.LinesReceived));
+    if (std::fabs(change) < 3.0 * fit_.PpmError()
+        || std::fabs(change) * 1e-6 * fit_.Nominal() * left < kWorthTicks) {
         return;
     }
     // Longer lines than nominal: the card samples faster than the trimmed rate
@@ -141,17 +151,20 @@ void LineTiming::Correct(EngineContext& ctx)
 
 bool LineTiming::Clear(double ppm) const
 {
-    // Well above the fit's own error, and a drift that matters: over the lines
-    // fitted so far (the wander of the pulses' timing stays below it) and over
-    // the whole picture.
+    // Well above the fit's own error, and a drift that matters: over the
+    // lines fitted so far and over the whole picture.
     const double perLine = std::fabs(ppm) * 1e-6 * fit_.Nominal();
-    return std::fabs(ppm) >= 3.0 * fit_.PpmError() && perLine * fit_.Span() >= kClearSpanTicks
+    return std::fabs(ppm) >= 3.0 * fit_.PpmError() && perLine * fit_.PeriodSpan() >= kClearSpanTicks
         && perLine * lines_ >= kClearPictureTicks;
 }
 
 bool LineTiming::Steering() const
 {
-    return active_ && fit_.Locked() && fit_.Inliers() >= kSteerInliers && fit_.Span() >= 4;
+    // From the first free-running lines on: a period from a few pulses is
+    // off by a few hundred ppm, which over the line to the next pulse is less
+    // than a tick, where counting lines off by time drifts by the whole error.
+    return active_ && fit_.Locked() && fit_.Inliers() >= kPlaceInliers
+        && fit_.PeriodInliers() >= kPlaceInliers && fit_.PeriodSpan() >= kPlaceInliers - 1;
 }
 
 bool LineTiming::Flywheel() const

@@ -5,7 +5,8 @@
 // phase are measured from the sync pulses (slant_fit.h), and
 //  - the pixel clock is corrected through the trimmed sample rate
 //    (SETSAMPLERATE: receive rate x (1 + error)), for clock errors up to
-//    +-1000 ppm, so the lines keep their nominal length in ticks;
+//    +-1000 ppm, from the first free-running lines on and again as the fit
+//    sharpens, so the lines keep their nominal length in ticks;
 //  - a free-running line (after the first four, "Sync Lock" off) takes as many
 //    ticks of sync as bring its porch to the pulse end the fit predicts, so
 //    every line begins where the sender's line began, and nothing wraps. The
@@ -38,10 +39,13 @@ uint32_t NominalLineTicks(const EngineState& state);
 
 class LineTiming {
 public:
-    /// Pulses on the fitted line before it places lines.
+    /// Pulses on the fitted line before it corrects the clock, and before a
+    /// lost pulse of a tracked line is bridged.
     static constexpr int kSteerInliers = 5;
-    /// Pulses on the line, and lines spanned, before the clock is corrected and
-    /// the error is reported.
+    /// Pulses that tell the period, and pulses in the latest segment, before
+    /// the fit places lines.
+    static constexpr int kPlaceInliers = 3;
+    /// Pulses on the line, and lines spanned, before the error is reported.
     static constexpr int kMeasureInliers = 8;
     /// Largest correction applied [ppm].
     static constexpr double kMaxCorrectionPpm = 1500.0;

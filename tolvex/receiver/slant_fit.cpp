@@ -118,7 +118,11 @@ void SlantFit::Reset(double nominalTicks)
 {
     count_ = 0;
     tailStart_ = 0;
+    segment_ = 0;
     tailRephased_ = false;
+    periodInliers_ = 0;
+    periodSpan_ = 0;
+    sll_ = 0.0;
     joined_ = 0;
     misses_ = 0;
     locked_ = false;
@@ -137,14 +141,14 @@ int32_t SlantFit::LineOf(double t) const
 
 double SlantFit::PpmError() const
 {
-    if (!locked_ || inliers_ < 3 || Span() < 2) {
+    if (!locked_ || periodInliers_ < 3 || sll_ <= 0.0) {
         return 1e6;
     }
-    // Slope error of a least-squares line through n points spread evenly over
-    // the span: spread x sqrt(12 / n) / span; at least a quarter tick of spread,
-    // the rounding of the ticks themselves.
+    // Slope error of the least-squares line: spread / sqrt(sum of squared line
+    // deviations); at least a quarter tick of spread, the rounding of the
+    // ticks themselves.
     const double spread = std::max(spread_, 0.25);
-    return spread * std::sqrt(12.0 / inliers_) / Span() / nominal_ * 1e6;
+    return spread / std::sqrt(sll_) / nominal_ * 1e6;
 }
 
 double SlantFit::NearestEnd(double t) const
@@ -164,8 +168,9 @@ void SlantFit::AddPulse(double t, bool newSegment)
     if (newSegment) {
         tailStart_ = count_;
         tailRephased_ = true;
+        ++segment_;
     }
-    pulses_[static_cast<std::size_t>(count_++)] = { t, kNoLine };
+    pulses_[static_cast<std::size_t>(count_++)] = { t, kNoLine, segment_ };
 
     if (!locked_) {
         const int window = std::min(count_, kVoteWindow);
@@ -302,22 +307,10 @@ void SlantFit::Refit()
         }
         const double meanL = sumL / n;
         const double meanT = sumT / n;
-        double sll = 0.0;
-        double slt = 0.0;
-        for (int i = from; i < count_; ++i) {
-            const Pulse& p = pulses_[static_cast<std::size_t>(i)];
-            if (p.Line != kNoLine) {
-                const double dl = p.Line - meanL;
-                sll += dl * dl;
-                slt += dl * (p.Time - t0 - meanT);
-            }
-        }
-        if (sll > 0.0) {
-            const double period = slt / sll;
-            // A slope far outside the clock errors looked for is no line sync.
-            if (std::fabs(period / nominal_ - 1.0) <= 2.0 * kMaxPpm * 1e-6) {
-                period_ = period;
-            }
+        double period = 0.0;
+        // A slope far outside the clock errors looked for is no line sync.
+        if (PooledPeriod(period) && std::fabs(period / nominal_ - 1.0) <= 2.0 * kMaxPpm * 1e-6) {
+            period_ = period;
         }
         origin_ = t0 + meanT - period_ * meanL;
 
@@ -329,7 +322,9 @@ void SlantFit::Refit()
                 sumR2 += r * r;
             }
         }
-        spread_ = n > 2 ? std::sqrt(sumR2 / (n - 2)) : spread_;
+        if (n > 2) {
+            spread_ = std::sqrt(sumR2 / (n - 2));
+        }
         const double gate = std::clamp(kGateSpreads * spread_, kGateMin, kGateMax);
         inliers_ = 0;
         for (int i = tailStart_; i < count_; ++i) {
@@ -346,6 +341,68 @@ void SlantFit::Refit()
             }
         }
     }
+}
+
+bool SlantFit::PooledPeriod(double& period)
+{
+    // Per segment: the pulses on the line but the one that opened it, which
+    // was timed across the re-phasing (or the tracked line's own edge).
+    double sll = 0.0;
+    double slt = 0.0;
+    int used = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+    int begin = 0;
+    while (begin < count_) {
+        const int32_t seg = pulses_[static_cast<std::size_t>(begin)].Segment;
+        int end = begin;
+        while (end < count_ && pulses_[static_cast<std::size_t>(end)].Segment == seg) {
+            ++end;
+        }
+        const int from = seg != 0 ? begin + 1 : begin;
+        int n = 0;
+        double t0 = 0.0;
+        double sumL = 0.0;
+        double sumT = 0.0;
+        double sumLL = 0.0;
+        double sumLT = 0.0;
+        int32_t segFirst = 0;
+        int32_t segLast = 0;
+        for (int i = from; i < end; ++i) {
+            const Pulse& p = pulses_[static_cast<std::size_t>(i)];
+            if (p.Line == kNoLine) {
+                continue;
+            }
+            if (n == 0) {
+                t0 = p.Time;
+                segFirst = p.Line;
+            }
+            segLast = p.Line;
+            ++n;
+            const double l = p.Line - segFirst;
+            const double dt = p.Time - t0;
+            sumL += l;
+            sumT += dt;
+            sumLL += l * l;
+            sumLT += l * dt;
+        }
+        if (n >= 2) {
+            sll += sumLL - sumL * sumL / n;
+            slt += sumLT - sumL * sumT / n;
+            first = used == 0 ? segFirst : std::min(first, segFirst);
+            last = used == 0 ? segLast : std::max(last, segLast);
+            used += n;
+        }
+        begin = end;
+    }
+    periodInliers_ = used;
+    periodSpan_ = used != 0 ? last - first : 0;
+    sll_ = sll;
+    if (sll <= 0.0) {
+        return false;
+    }
+    period = slt / sll;
+    return true;
 }
 
 } // namespace tolvex

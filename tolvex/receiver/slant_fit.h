@@ -22,11 +22,13 @@
 // When the pulses stop fitting (the vote finds a better line among the recent
 // ones) the fit starts again from that line.
 //
-// A tracked line re-phases the pixel clock on the end of its pulse, which
-// moves the tick count against the air by a fraction of a tick. Such a pulse
-// opens a new segment: the period is fitted within the latest segment only,
-// and the line's phase taken from it, while the vote and the lock look at
-// every segment.
+// A tracked line re-phases the pixel clock on the end of its pulse, and a
+// change of the clock correction restarts the pixel in progress: either moves
+// the tick count against the air by a fraction of a tick. Such a pulse opens
+// a new segment. The period is one slope through every segment, each with its
+// own offset, so that it keeps what the pulses before told; the line's phase
+// is taken from the latest segment. The vote and the lock look at every
+// segment.
 //
 // Times are in ticks of the nominal pixel clock (a real number), whatever
 // clock correction is in force. Nothing here allocates.
@@ -95,9 +97,13 @@ public:
     int Joined() const { return locked_ ? joined_ : 0; }
     /// Pulses on the line in the latest segment.
     int Inliers() const { return inliers_; }
+    /// Pulses on the line that tell the period (every segment).
+    int PeriodInliers() const { return locked_ ? periodInliers_ : 0; }
     /// Lines between the first and the last pulse on the line in the latest
     /// segment.
     int32_t Span() const { return locked_ ? lastLine_ - firstLine_ : 0; }
+    /// Lines between the first and the last pulse that tell the period.
+    int32_t PeriodSpan() const { return locked_ ? periodSpan_ : 0; }
     /// Period [ticks per line] and the time of line 0's pulse end.
     double Period() const { return period_; }
     double Origin() const { return origin_; }
@@ -118,23 +124,31 @@ private:
     struct Pulse {
         double Time;
         int32_t Line; ///< line number on the fitted line; kNoLine when off it
+        int32_t Segment; ///< segments opened before it
     };
     static constexpr int32_t kNoLine = INT32_MIN;
     static constexpr int kVoteWindow = 48; ///< recent pulses the vote looks at
 
     bool Vote(int count);
     void Refit();
+    /// The least-squares slope through every segment, each with its own
+    /// offset; false when no segment has two pulses on the line.
+    bool PooledPeriod(double& period);
     int32_t LineOf(double t) const;
 
     std::array<Pulse, kCapacity> pulses_ {};
     std::array<double, 2 * kVoteWindow> phases_ {};
     int count_ = 0;
     int tailStart_ = 0; ///< first pulse of the latest segment
+    int32_t segment_ = 0; ///< segments opened so far
     bool tailRephased_ = false; ///< that pulse was timed across a re-phasing
     int joined_ = 0;
     int misses_ = 0; ///< pulses in a row that missed the line
     bool locked_ = false;
     int inliers_ = 0;
+    int periodInliers_ = 0;
+    int32_t periodSpan_ = 0;
+    double sll_ = 0.0; ///< sum of the squared line deviations within the segments
     int32_t firstLine_ = 0;
     int32_t lastLine_ = 0;
     double nominal_ = 1.0;

@@ -144,10 +144,12 @@ void SyncStartTick(EngineContext& ctx, FaxStartCounters& fax, uint16_t f)
     if (s.SyncTickCount < s.SyncTicksNeeded) {
         return;
     }
-    // Sync tones that jump about are no tone: nothing is received.
+    // Sync tones that jump about are no tone, and tones from an input that
+    // shows no level are what the estimator makes of near-silence or dither
+    // (averaged over long pixels they hold still): nothing is received.
     const bool steady = fax.SyncSteps <= kSyncStartMaxStep * fax.SyncTones;
     ForgetSyncTones(fax);
-    if (!steady) {
+    if (!steady || s.InputLevel < kSyncStartMinLevel) {
         s.SyncTickCount = 0;
         return;
     }

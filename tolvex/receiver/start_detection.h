@@ -35,6 +35,10 @@ struct FaxStartCounters {
 /// more within the sync band.
 inline constexpr uint32_t kSyncStartMaxStep = 80;
 
+/// The input level (`InputLevel`, GETINPUTDRIVE) the sync-pulse start needs:
+/// a signal of about -42 dBFS or more. Near-silence and dither show 0.
+inline constexpr uint8_t kSyncStartMinLevel = 1;
+
 /// The common start steps: receiving from row 0 at the start of a line, the
 /// start notification when `notify`, then the line layout.
 void BeginPicture(EngineContext& ctx, bool notify);
@@ -51,8 +55,9 @@ void VisStartPicture(EngineContext& ctx, uint16_t row);
 
 /// Sync-pulse start detector, per tick while idle with "Auto Start", with f
 /// [Hz]; kNoFreq resets the FAX480 counters (when that mode is in force). It
-/// fires only on sync tones that hang together (kSyncStartMaxStep), so that
-/// no picture starts on a signal that is not there.
+/// fires only on sync tones that hang together (kSyncStartMaxStep) from an
+/// input with a level (kSyncStartMinLevel), so that no picture starts on a
+/// signal that is not there.
 void SyncStartTick(EngineContext& ctx, FaxStartCounters& fax, uint16_t f);
 
 /// FAX480 start detector, called by SyncStartTick; kNoFreq resets it.

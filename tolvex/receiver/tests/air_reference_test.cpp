@@ -254,12 +254,59 @@ TEST_P(ClockError, PictureIsStraight)
 
 INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
     ::testing::Values(ClockCase { "M1-S", 500.0 }, ClockCase { "M1-S", -500.0 },
-        ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }),
+        ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }, ClockCase { "M1-S", 0.0 },
+        ClockCase { "PD120-L", 0.0 }),
     [](const auto& info) {
-        std::string name = std::string(info.param.Mode) + (info.param.Ppm > 0 ? "_fast" : "_slow");
+        std::string name = std::string(info.param.Mode)
+            + (info.param.Ppm > 0 ? "_fast" : (info.param.Ppm < 0 ? "_slow" : "_exact"));
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+// ---- A fade holds the picture ----
+
+TEST(Fade, GivesNoisyRowsNotATornOrRestartedPicture)
+{
+    // Three seconds (about seven lines) of M1 sink 40 dB into the noise, from
+    // line 100 on: their syncs are lost. The picture goes on at the same
+    // place, in one piece, and is complete.
+    const ReferenceMode& m1 = ModeNamed("M1-S");
+    const PictureBuffer card = ReferenceCard(m1.Width, m1.Height);
+    const auto signal = Render(Send(m1, card));
+    const double header = 0.61; // [s] of VIS header before the first line
+    const double fadeStart = header + 100 * m1.Line;
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "fade",
+        Impair(signal, kRate,
+            { .SnrDb = 15.0,
+                .Fades = { { .Start = fadeStart, .Length = 3.0, .DepthDb = 40.0 } },
+                .LeadSeconds = 0.5,
+                .TailSeconds = 0.5,
+                .Seed = 3 }),
+        kRate);
+    const std::string what = OnlyPicture(d);
+    EXPECT_EQ(what.rfind(StartedByVis(m1), 0), 0u) << what;
+    EXPECT_NE(what.find("256 rows"), std::string::npos) << what;
+    ASSERT_TRUE(d.Picture);
+    // The rows before the fade and after it sit at the same place.
+    std::vector<double> before;
+    std::vector<double> after;
+    for (const RowOffset& r : RowOffsets(card, *d.Picture)) {
+        if (r.Row >= 40 && r.Row < 98) {
+            before.push_back(r.Shift);
+        } else if (r.Row >= 112) {
+            after.push_back(r.Shift);
+        }
+    }
+    ASSERT_GT(before.size(), 20u);
+    ASSERT_GT(after.size(), 40u);
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_LT(std::abs(median(after) - median(before)), 1.5)
+        << "[pixels] before the fade " << median(before) << ", after it " << median(after);
+}
 
 // ---- Robot 36 colours the right way round ----
 

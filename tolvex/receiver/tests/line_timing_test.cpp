@@ -88,7 +88,11 @@ TEST_P(ClockError, IsMeasuredAndTheLinesStayStraight)
     ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
     EXPECT_EQ(rx.Ui.HandOffs[0].Mode, c.Row);
     ASSERT_TRUE(rx.State.RxClockMeasured);
-    EXPECT_NEAR(rx.State.RxClockPpm, c.Ppm, 10.0);
+    // These ticks hold the sender's values at whole ticks: a pulse's end is
+    // known to a tick. Once the clock is nearly right the ends step by a tick
+    // once in the picture, which tilts the fitted line by up to 1.5 ticks over
+    // the lines fitted (about 12 ppm in Robot 36).
+    EXPECT_NEAR(rx.State.RxClockPpm, c.Ppm, 20.0);
 
     const PictureBuffer& got = rx.Ui.Pictures[0];
     const int h = picture.Height();

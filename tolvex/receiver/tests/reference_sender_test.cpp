@@ -334,6 +334,16 @@ TEST(ReferenceScore, OffsetsGainsAndSlant)
     }
     EXPECT_NEAR(Slant(sent, sheared), 10.0, 0.5);
     EXPECT_NEAR(Slant(sent, moved, -1), 0.0, 0.1);
+    // Each band of the card placed on its own (an estimator that places one
+    // kind of content a pixel or two from another) is no slant.
+    PictureBuffer banded(320, 256, kBlack);
+    for (int y = 0; y < 256; ++y) {
+        const int s = y < 85 ? 0 : (y < 171 ? 1 : 2);
+        for (int x = 0; x < 320; ++x) {
+            banded.SetPixel(std::min(x + s, 319), y, sent.Pixel(x, y));
+        }
+    }
+    EXPECT_NEAR(Slant(sent, banded), 0.0, 0.1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "receiver/slant_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -195,6 +196,35 @@ TEST(SlantFit, ARePhasedSegmentKeepsThePeriod)
     }
     EXPECT_NEAR(fit.Ppm(), 300.0, 5.0);
     EXPECT_NEAR(fit.NearestEnd(80 * period + 0.6 + 5.0), 80 * period + 0.6, 0.3);
+}
+
+TEST(SlantFit, ThePeriodKeepsWhatEverySegmentTold)
+{
+    // Corrections of the clock at lines 8, 20 and 40, each moving the count
+    // by a fraction of a tick: the period is fitted through all four
+    // segments, and is sharper than the last segment alone could make it.
+    SlantFit fit;
+    fit.Reset(975.0);
+    const double period = 975.0 * (1.0 - 500e-6);
+    const std::vector<double> times = Train(0.0, period, 60, 0, 0.2, 0, 8);
+    ASSERT_EQ(times.size(), 60u);
+    const std::array<double, 4> hops { 0.0, 0.25, 0.1, 0.3 };
+    int segment = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const bool opens = i == 8 || i == 20 || i == 40;
+        segment += opens ? 1 : 0;
+        double offset = 0.0;
+        for (int k = 0; k <= segment; ++k) {
+            offset += hops[static_cast<std::size_t>(k)];
+        }
+        fit.AddPulse(times[i] + offset, opens);
+    }
+    EXPECT_NEAR(fit.Ppm(), -500.0, 4.0);
+    EXPECT_EQ(fit.PeriodInliers(), 57);
+    EXPECT_EQ(fit.PeriodSpan(), 59);
+    EXPECT_LT(fit.PpmError(), 8.0);
+    const double shift = 0.65; // all hops
+    EXPECT_NEAR(fit.NearestEnd(60 * period + shift + 5.0), 60 * period + shift, 0.2);
 }
 
 } // namespace

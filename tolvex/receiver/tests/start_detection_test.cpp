@@ -157,6 +157,23 @@ TEST(SyncStart, NeedsASteadySyncTone)
     }
 }
 
+// A steady sync run from an input without level (dither, near-silence: an
+// estimator averaging over long pixels gives steady tones there) starts
+// nothing; the faintest level the input shows does.
+TEST(SyncStart, NeedsAnInputLevel)
+{
+    for (const uint8_t level : { uint8_t { 0 }, kSyncStartMinLevel }) {
+        SCOPED_TRACE(static_cast<int>(level));
+        RxEngine rx;
+        rx.Dsp.InputDrive = level;
+        rx.State.InputLevel = level;
+        rx.Mode(kM1);
+        VideoThenSync(rx, 600, 400);
+        rx.Run();
+        EXPECT_EQ(rx.State.Receiving, level >= kSyncStartMinLevel);
+    }
+}
+
 // Ten minutes of what an estimator makes of near-silence, at the slowest and
 // the fastest clocks: values anywhere, held a few periods. Nothing starts.
 TEST(SyncStart, NoStartOnNearSilence)

@@ -145,40 +145,89 @@ std::vector<RowOffset> RowOffsets(
     return rows;
 }
 
+namespace {
+
+bool SameRow(const PictureBuffer& p, int a, int b)
+{
+    for (int x = 0; x < p.Width(); ++x) {
+        if (p.Pixel(x, a) != p.Pixel(x, b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 double Slant(const PictureBuffer& sent, const PictureBuffer& received, int dy, int range)
 {
-    std::vector<double> ys;
-    std::vector<double> shifts;
-    for (const RowOffset& r : RowOffsets(sent, received, dy, range)) {
-        ys.push_back(r.Row);
-        shifts.push_back(r.Shift);
-    }
-    if (ys.size() < 2) {
+    const std::vector<RowOffset> rows = RowOffsets(sent, received, dy, range);
+    if (rows.size() < 2) {
         return 0.0;
+    }
+    // Rows sent alike form a band; the slope is fitted within the bands
+    // (each with its own offset), so that where an estimator places one kind
+    // of content against another does not count as slant. A picture without
+    // two rows alike is one band.
+    std::vector<int> band(rows.size(), 0);
+    bool alike = false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const bool same = SameRow(sent, rows[i - 1].Row, rows[i].Row);
+        alike = alike || same;
+        band[i] = band[i - 1] + (same ? 0 : 1);
+    }
+    if (!alike) {
+        std::fill(band.begin(), band.end(), 0);
     }
     // A line through the offsets; a second fit without the rows more than
     // 2 pixels off the first (rows lost to noise).
     double slope = 0.0;
-    std::vector<bool> use(ys.size(), true);
+    std::vector<bool> use(rows.size(), true);
+    std::vector<double> offset(rows.size(), 0.0);
     for (int pass = 0; pass < 2; ++pass) {
-        double n = 0, sy = 0, ss = 0, syy = 0, sys = 0;
-        for (std::size_t i = 0; i < ys.size(); ++i) {
-            if (use[i]) {
-                n += 1;
-                sy += ys[i];
-                ss += shifts[i];
-                syy += ys[i] * ys[i];
-                sys += ys[i] * shifts[i];
+        double syy = 0.0;
+        double sys = 0.0;
+        std::size_t begin = 0;
+        while (begin < rows.size()) {
+            std::size_t end = begin;
+            double n = 0, sy = 0, ss = 0, yy = 0, ys = 0;
+            while (end < rows.size() && band[end] == band[begin]) {
+                if (use[end]) {
+                    n += 1;
+                    sy += rows[end].Row;
+                    ss += rows[end].Shift;
+                    yy += static_cast<double>(rows[end].Row) * rows[end].Row;
+                    ys += rows[end].Row * rows[end].Shift;
+                }
+                ++end;
             }
+            if (n >= 2) {
+                syy += yy - sy * sy / n;
+                sys += ys - sy * ss / n;
+            }
+            begin = end;
         }
-        const double var = syy - sy * sy / n;
-        if (n < 2 || var <= 0.0) {
+        if (syy <= 0.0) {
             break;
         }
-        slope = (sys - sy * ss / n) / var;
-        const double offset = (ss - slope * sy) / n;
-        for (std::size_t i = 0; i < ys.size(); ++i) {
-            use[i] = std::abs(shifts[i] - (offset + slope * ys[i])) <= 2.0;
+        slope = sys / syy;
+        // Each band's offset, and the rows far from its line.
+        begin = 0;
+        while (begin < rows.size()) {
+            std::size_t end = begin;
+            double n = 0, sum = 0;
+            while (end < rows.size() && band[end] == band[begin]) {
+                if (use[end]) {
+                    n += 1;
+                    sum += rows[end].Shift - slope * rows[end].Row;
+                }
+                ++end;
+            }
+            const double at = n > 0 ? sum / n : 0.0;
+            for (std::size_t i = begin; i < end; ++i) {
+                use[i] = std::abs(rows[i].Shift - (at + slope * rows[i].Row)) <= 2.0;
+            }
+            begin = end;
         }
     }
     return slope * (sent.Height() - 1);

@@ -40,7 +40,9 @@ ColourGain ColourDifferenceGain(
 /// The slant [pixels]: the horizontal position of the picture's content at its
 /// last row less that at its first, from a line fitted through the offset of
 /// every row with vertical edges in it (the row's luminance matched within
-/// +-`range` pixels, to a fraction of a pixel). Rows offset by dy.
+/// +-`range` pixels, to a fraction of a pixel). Rows offset by dy. Runs of
+/// rows sent alike are bands with an offset each: the slope is the shear
+/// within them, not the place of one kind of content against another.
 double Slant(const PictureBuffer& sent, const PictureBuffer& received, int dy = 0, int range = 40);
 
 /// The horizontal offset [pixels, to a fraction] of one row's luminance.
