@@ -32,6 +32,9 @@ constexpr int kPollMs = 100;
 /// The end of a file is flagged just before its last page is handed over:
 /// once the flag is up and nothing waits, this long for that page [ms].
 constexpr int kLastPageMs = 20;
+/// How long a picture runs in one mode before its start is told [s of
+/// audio]: longer than a VIS header with a long first leader.
+constexpr double kStartHolds = 2.0;
 /// How long a file capture may stay silent before it has ended [s].
 constexpr auto kStall = std::chrono::seconds(30);
 
@@ -48,6 +51,9 @@ public:
     void MeterAddSample(uint16_t) override
     {
         seconds_ += state_->ModePixelTime;
+        if (OnAudio) {
+            OnAudio(seconds_);
+        }
         if (!reached_ && ((limit_ > 0.0 && seconds_ >= limit_) || (stop_ != nullptr && stop_()))) {
             reached_ = true;
             if (OnLimit) {
@@ -57,6 +63,8 @@ public:
     }
     bool Reached() const { return reached_; }
     std::function<void()> OnLimit;
+    /// Called with the audio time [s] at every estimate.
+    std::function<void(double)> OnAudio;
     /// The station's state, for the pixel period in force.
     const EngineState* state_ = nullptr;
 
@@ -79,6 +87,10 @@ public:
         if (muted_) {
             return;
         }
+        if (pendingStart_) {
+            pendingStart_ = false;
+            sink_.PictureStarted(startMode_);
+        }
         const bool large = picture.Picture == PictureId::Limage;
         sink_.PictureEnded(picture,
             large ? station_->Pictures().Limage : station_->Pictures().RXBox,
@@ -87,7 +99,31 @@ public:
     void RxStartedHook() override
     {
         if (!muted_) {
-            sink_.PictureStarted(station_->State().CurrentMode);
+            pendingStart_ = true;
+            startMode_ = station_->State().CurrentMode;
+            startSeconds_ = seconds_;
+        }
+    }
+    /// The audio has reached `seconds`. A start is told once the picture has
+    /// held for a moment: the sync-pulse start that fires on a VIS header's
+    /// data tones gives way to the header's own start within it, and only
+    /// the header's mode is told.
+    void AudioAt(double seconds)
+    {
+        seconds_ = seconds;
+        if (!pendingStart_) {
+            return;
+        }
+        const EngineState& s = station_->State();
+        if (!s.Receiving) {
+            pendingStart_ = false; // stopped before it held
+        } else if (s.CurrentMode != startMode_) {
+            // A VIS header restarted it in its own mode.
+            startMode_ = s.CurrentMode;
+            startSeconds_ = seconds;
+        } else if (seconds - startSeconds_ >= kStartHolds) {
+            pendingStart_ = false;
+            sink_.PictureStarted(startMode_);
         }
     }
     void ProcessPendingMessages() override
@@ -107,6 +143,10 @@ public:
 
 private:
     ReceiveSink& sink_;
+    bool pendingStart_ = false;
+    uint16_t startMode_ = 0;
+    double startSeconds_ = 0.0; // [s] of audio
+    double seconds_ = 0.0;
 };
 
 } // namespace
@@ -172,6 +212,7 @@ ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink)
         ui.muted_ = true;
     };
     clock.OnLimit = cutOff;
+    clock.OnAudio = [&ui](double seconds) { ui.AudioAt(seconds); };
     if (setup.Start) {
         session.StartRX();
     }

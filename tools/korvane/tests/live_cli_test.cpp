@@ -82,11 +82,11 @@ TEST_F(LiveCli, ListenWritesEveryPictureByTimeModeAndCall)
     EXPECT_TRUE(
         std::regex_match(files[0], std::regex(R"(\d{4}-\d\d-\d\d_\d{4}Z_BW8-S_K0ABC-P\.png)")))
         << files[0];
+    // One start, in the header's mode: none for the sync-pulse start that the
+    // header's data tones fire in the mode in force before it.
     const auto lines = Lines(r.Out);
-    ASSERT_GE(lines.size(), 2u) << r.Out;
-    EXPECT_TRUE(
-        std::regex_match(lines[lines.size() - 2], std::regex(R"(\d\d:\d\d:\d\dZ start BW8-S)")))
-        << r.Out;
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\dZ start BW8-S)"))) << r.Out;
     EXPECT_NE(lines.back().find(" end " + out_.Path() + "/" + files[0]
                   + ": BW8-S, VIS 2, 256 rows, call K0ABC/P"),
         std::string::npos)
