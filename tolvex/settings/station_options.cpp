@@ -14,6 +14,8 @@ namespace tolvex {
 namespace {
 
 constexpr const char* kAutoSaveRx = "AutoSaveRx";
+constexpr const char* kCaptureDevice = "CaptureDevice";
+constexpr const char* kPlaybackDevice = "PlaybackDevice";
 
 std::string Trimmed(const std::string& s)
 {
@@ -56,6 +58,10 @@ StationOptions LoadStationOptions(const std::string& programFolder)
         const std::string value = Trimmed(text.substr(eq + 1));
         if (key == kAutoSaveRx)
             options.AutoSaveRx = ParseBool(value, options.AutoSaveRx);
+        else if (key == kCaptureDevice)
+            options.CaptureDevice = value;
+        else if (key == kPlaybackDevice)
+            options.PlaybackDevice = value;
         else if (!key.empty())
             options.Others.emplace_back(key, value);
     }
@@ -68,6 +74,13 @@ bool SaveStationOptions(
     std::ostringstream text;
     text << "# Korvane station options; the station's settings record is TOLVEX.CFG.\n";
     text << kAutoSaveRx << '=' << (options.AutoSaveRx ? 1 : 0) << '\n';
+    // A device name is one line: one that holds a line break is not kept.
+    const auto device = [&text](const char* key, const std::string& name) {
+        if (!name.empty() && name.find_first_of("\r\n") == std::string::npos)
+            text << key << '=' << name << '\n';
+    };
+    device(kCaptureDevice, options.CaptureDevice);
+    device(kPlaybackDevice, options.PlaybackDevice);
     for (const auto& [key, value] : options.Others)
         text << key << '=' << value << '\n';
     const std::string data = text.str();

@@ -22,6 +22,11 @@ inline constexpr const char* kOptionsFileName = "KORVANE.INI";
 struct StationOptions {
     /// "Auto Save RX": every received picture is kept as a PNG file.
     bool AutoSaveRx = true;
+    /// The sound devices chosen in the setup dialog, as SONDRA_CAPTURE and
+    /// SONDRA_PLAYBACK name them ("default", "portaudio:NAME", ...); empty:
+    /// none chosen, the environment's or the default device.
+    std::string CaptureDevice;
+    std::string PlaybackDevice;
     /// Lines of keys this version does not know, in their order.
     std::vector<std::pair<std::string, std::string>> Others;
 };

@@ -59,6 +59,24 @@ TEST_F(StationOptionsTest, SavedOptionsComeBackAndUnknownKeysStay)
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(StationOptionsTest, SoundDevicesComeBackByTheirNames)
+{
+    StationOptions o;
+    o.CaptureDevice = "portaudio:USB Audio CODEC: - (hw:1,0)";
+    o.PlaybackDevice = "default";
+    ASSERT_TRUE(SaveStationOptions(o, folder_));
+    StationOptions back = LoadStationOptions(folder_);
+    EXPECT_EQ(back.CaptureDevice, o.CaptureDevice);
+    EXPECT_EQ(back.PlaybackDevice, "default");
+    EXPECT_TRUE(back.Others.empty());
+    // None chosen: no key; a name with a line break would make another key.
+    back.CaptureDevice = "portaudio:x\nAutoSaveRx=0";
+    back.PlaybackDevice.clear();
+    ASSERT_TRUE(SaveStationOptions(back, folder_));
+    EXPECT_EQ(Read().find("Device"), std::string::npos) << Read();
+    EXPECT_TRUE(LoadStationOptions(folder_).AutoSaveRx);
+}
+
 TEST_F(StationOptionsTest, NonsenseKeepsTheDefault)
 {
     Write("AutoSaveRx=maybe\n");

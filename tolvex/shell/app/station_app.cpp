@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/station_app.h"
 
+#include "settings/station_options.h"
 #include "shell/picture_files/picture_workspace.h"
 #include "shell/picture_files/received_keeper.h"
 #include "shell/thumbs/thumbs_page.h"
 
 #include <QAction>
 #include <QTimer>
+#include <cstdlib>
 
 namespace tolvex::shell {
 
@@ -19,6 +21,7 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     services_.PlatformMessages = [this] { pump_->RunPending(); };
     sound_.PendingMessages = [this] { pump_->RunPending(); };
     form_ = std::make_unique<TForm1>(*station_, services_);
+    UseChosenSoundDevices(programFolder);
     station_->StartUp(SettingsSource::File, programFolder);
     form_->FormCreate();
     header_ = std::make_unique<THeader>(*station_, services_, programFolder);
@@ -27,6 +30,9 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     // The setup dialog's creation sets the output volume: after the start-up
     // has read the volume to restore.
     setup_ = std::make_unique<TBtnBottomDlg>(*station_, sound_, programFolder);
+    setup_->SoundDevicesChosen = [this](const std::string& capture, const std::string& playback) {
+        PictureWorkspace::Of(services_).SetSoundDevices(capture, playback);
+    };
     form_->AttachSetup(setup_.get());
 
     large_ = std::make_unique<TForm2>(*station_, services_);
@@ -63,6 +69,25 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
         connect(&services_, &QtServices::PictureEnded, thumbs,
             [thumbs](const PictureHandOff& picture) { thumbs->AutoThumbStore(picture); });
         large_->DeThumbClick = [this, thumbs] { thumbs->DeThumbClick(*large_); };
+    }
+}
+
+void StationApp::UseChosenSoundDevices(const std::string& programFolder)
+{
+    // The environment names the devices for this run (a test, a recording
+    // played in); otherwise the setup dialog's choice of the last run holds.
+    const auto unset = [](const char* variable) {
+        const char* v = std::getenv(variable);
+        return v == nullptr || *v == '\0';
+    };
+    const StationOptions options = LoadStationOptions(programFolder);
+    const std::string& capture = options.CaptureDevice;
+    const std::string& playback = options.PlaybackDevice;
+    const bool useCapture = !capture.empty() && unset("SONDRA_CAPTURE");
+    const bool usePlayback = !playback.empty() && unset("SONDRA_PLAYBACK");
+    if (useCapture || usePlayback) {
+        dsp_.SETAUDIODEVICES(useCapture ? capture.c_str() : nullptr,
+            usePlayback ? playback.c_str() : nullptr, nullptr);
     }
 }
 

@@ -49,6 +49,9 @@ public:
 
 private:
     void FirstActivation();
+    /// The sound devices chosen in the setup dialog, unless the environment
+    /// names others.
+    void UseChosenSoundDevices(const std::string& programFolder);
 
     SondraPort dsp_;
     QtServices services_;

@@ -61,4 +61,17 @@ void PictureWorkspace::SetAutoSaveRx(bool on)
     Q_EMIT AutoSaveRxChanged(on);
 }
 
+void PictureWorkspace::SetSoundDevices(const std::string& capture, const std::string& playback)
+{
+    if (options_.CaptureDevice == capture && options_.PlaybackDevice == playback) {
+        return;
+    }
+    options_.CaptureDevice = capture;
+    options_.PlaybackDevice = playback;
+    std::string message;
+    if (!SaveStationOptions(options_, folder_, &message)) {
+        services_.ShowMessage(MessageKind::Error, message, MessageButtons::Ok);
+    }
+}
+
 } // namespace tolvex::shell

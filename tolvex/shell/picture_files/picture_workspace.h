@@ -46,6 +46,11 @@ public:
     /// failure is shown to the operator).
     void SetAutoSaveRx(bool on);
 
+    /// The sound devices chosen in the setup dialog (empty: none chosen).
+    const StationOptions& Options() const { return options_; }
+    /// Keeps the sound devices chosen for the next start (a failure is shown).
+    void SetSoundDevices(const std::string& capture, const std::string& playback);
+
     /// Runs a file dialog: the chosen file, or empty when cancelled. Tests put
     /// their answer here.
     std::function<QString(const FileDialogRequest&)> ChooseFile = RunFileDialog;

@@ -38,7 +38,9 @@ TBtnBottomDlg::TBtnBottomDlg(
 {
     setObjectName("BtnBottomDlg");
     setWindowTitle("SetUp");
-    setFixedSize(611, 447);
+    // Below the design's 447 rows: the received pictures' folder and the
+    // sound devices.
+    setFixedSize(611, 511);
     QFont arial("Arial");
     arial.setPixelSize(13);
     setFont(arial);
@@ -64,6 +66,7 @@ TBtnBottomDlg::TBtnBottomDlg(
     auto* keptCaption = new QLabel("RX PICS", this);
     keptCaption->setGeometry(16, 421, 78, 16);
     keptCaption->setBuddy(kept);
+    BuildSoundDevices();
 
     FormCreate();
 }
@@ -144,6 +147,9 @@ void TBtnBottomDlg::ToggleMeterStyle()
 void TBtnBottomDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The devices there are now (a USB card plugged in since), and the ones in force.
+    FillSoundDevices(capture_, true);
+    FillSoundDevices(playback_, false);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -24,6 +24,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,13 @@ public:
     /// answers instead.
     std::function<std::optional<QString>(const BrowseRequest&)> Browser;
 
+    /// An operator chose a sound device ("CaptureDevice" or "PlaybackDevice"
+    /// list): both selections in force, to be kept for the next start.
+    std::function<void(const std::string& capture, const std::string& playback)> SoundDevicesChosen;
+    /// The sound device lists: capture ("CaptureDevice") and playback
+    /// ("PlaybackDevice").
+    QComboBox* Devices(bool capture) const { return capture ? capture_ : playback_; }
+
     QLineEdit* Edit(const char* objectName) const;
     QCheckBox* Check(const char* objectName) const;
     QRadioButton* Radio(const char* objectName) const;
@@ -75,6 +83,10 @@ private:
     void BuildPttGroups();
     void BuildOutputGroup();
     void BuildOptions();
+    /// The sound device lists, filled from the devices there are now.
+    void BuildSoundDevices();
+    void FillSoundDevices(QComboBox* list, bool capture);
+    void SoundDeviceChosen(bool capture);
     void FormCreate();
 
     QLineEdit* AddEdit(QWidget* panel, const char* name, const char* label, const char* hint, int y,
@@ -93,6 +105,8 @@ private:
     std::string programFolder_;
     bool creating_ = false;
     QPushButton* okBtn_ = nullptr;
+    QComboBox* capture_ = nullptr;
+    QComboBox* playback_ = nullptr;
     QScrollBar* levels_[3] = {};
     QButtonGroup* ports_ = nullptr;
     QButtonGroup* pins_ = nullptr;

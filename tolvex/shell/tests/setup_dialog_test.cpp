@@ -5,12 +5,16 @@
 // record: the creation's normalisations, the folder edits, the level scale
 // and the channel, the checks and their messages, the mixer check, the call
 // sign, browsing by a double click, and the meter style flip.
+#include "engine/dsp_controls.h"
 #include "engine/sondra_port.h"
+#include "korvane/wave.h"
+#include "receiver/tests/air_wav.h"
 #include "shell/setup/serial_ports.h"
 #include "shell/setup/setup_dialog.h"
 #include "shell/setup/setup_texts.h"
 #include "transmitter/tx_session.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,7 +130,7 @@ private Q_SLOTS:
         const SettingsRecord& s = rig.Settings();
         TBtnBottomDlg& dlg = *rig.Dlg;
         QCOMPARE(dlg.windowTitle(), QString("SetUp"));
-        QCOMPARE(dlg.size(), QSize(611, 447));
+        QCOMPARE(dlg.size(), QSize(611, 511)); // with the sound devices below
 
         // 0 becomes 65280, shown at position 1 and stored as the scale has it.
         QCOMPARE(s.LevelTv, 64880);
@@ -456,6 +460,50 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.Dlg->Radio("COM1")->toolTip().startsWith("Opens /dev/ttyS0 ("));
         QVERIFY(rig.Dlg->Radio("COM4")->toolTip().startsWith("Opens /dev/ttyS3 ("));
+    }
+
+    void SoundDevicesListTheOneInForceAndSwitchAtOnce()
+    {
+        Rig rig;
+        QComboBox* capture = rig.Dlg->Devices(true);
+        QComboBox* playback = rig.Dlg->Devices(false);
+        QCOMPARE(capture->objectName(), QString("CaptureDevice"));
+        QCOMPARE(capture->itemText(0), QString("default"));
+        QCOMPARE(capture->currentText(), QString("silence"));
+        QCOMPARE(playback->currentText(), QString("null"));
+        for (int i = 1; i < capture->count() - 1; ++i) {
+            QVERIFY(capture->itemText(i).startsWith("portaudio:"));
+        }
+        std::vector<std::pair<std::string, std::string>> chosen;
+        rig.Dlg->SoundDevicesChosen
+            = [&](const std::string& c, const std::string& p) { chosen.emplace_back(c, p); };
+        const QTemporaryDir dir;
+        const QString wav = dir.filePath("out.wav");
+        SondraPort dsp;
+        QVERIFY(dsp.SETAUDIODEVICES(nullptr, ("file:" + wav.toStdString()).c_str(), nullptr) == 0);
+        rig.Dlg->show(); // each showing lists the devices there are now
+        QCOMPARE(playback->currentText(), "file:" + wav);
+        playback->setCurrentIndex(playback->findText("default"));
+        Q_EMIT playback->activated(playback->currentIndex());
+        QCOMPARE(QString(kv_wave_playback_selection()), QString("default"));
+        // The capture reopens on its new device at once: a short recording
+        // that has ended gives way to the silence chosen.
+        const std::string shortWav = dir.filePath("in.wav").toStdString();
+        QVERIFY(testing::WriteWav(shortWav, std::vector<int16_t>(2205), 22050));
+        QVERIFY(dsp.SETAUDIODEVICES(("file:" + shortWav).c_str(), nullptr, nullptr) == 0);
+        Sample22kClick(rig.Stn.Context(), [&] { rig.Stn.Rx().StartSound(); }); // reopened
+        QVERIFY(QTest::qWaitFor([&] { return dsp.INPUTENDED() != 0; }, 5000));
+        capture->setCurrentIndex(capture->findText("silence"));
+        Q_EMIT capture->activated(capture->currentIndex());
+        QCOMPARE(QString(kv_wave_capture_selection()), QString("silence"));
+        QCOMPARE(dsp.INPUTENDED(), uint8_t { 0 });
+        QCOMPARE(chosen.size(), std::size_t { 2 });
+        for (const auto& [c, p] : chosen) {
+            QCOMPARE(c, std::string("silence"));
+            QCOMPARE(p, std::string("default"));
+        }
+        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", nullptr) == 0);
+        rig.Dlg->hide();
     }
 
     void OkCloses()

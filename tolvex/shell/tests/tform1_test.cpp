@@ -8,6 +8,7 @@
 // hand-over.
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
+#include "korvane/wave.h"
 #include "receiver/tests/air_wav.h"
 #include "settings/settings_file.h"
 #include "shell/app/station_app.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -242,6 +244,30 @@ private Q_SLOTS:
         QVERIFY(stopped); // "ST&OP" ran while the five-second sound played
         QVERIFY(t.elapsed() < 3000);
         QVERIFY(Spin([&] { return !app.Stn().State().Transmitting; }));
+    }
+
+    void ChosenSoundDevicesHoldAtTheNextStart()
+    {
+        const std::string wav = home_->File("chosen.wav");
+        {
+            std::ofstream ini(Folder() + "KORVANE.INI");
+            ini << "PlaybackDevice=file:" << wav << "\n";
+        }
+        qunsetenv("SONDRA_PLAYBACK");
+        {
+            StationApp app(Folder());
+            QCOMPARE(QString(kv_wave_playback_selection()), QString::fromStdString("file:" + wav));
+            QCOMPARE(QString(kv_wave_capture_selection()), QString("silence")); // none chosen
+        }
+        // The environment names the device for this run.
+        SondraPort dsp;
+        QVERIFY(dsp.SETAUDIODEVICES(nullptr, "null", nullptr) == 0);
+        qputenv("SONDRA_PLAYBACK", "null");
+        {
+            StationApp app(Folder());
+            QCOMPARE(QString(kv_wave_playback_selection()), QString("null"));
+        }
+        qunsetenv("SONDRA_PLAYBACK");
     }
 
     void SecondStartHandsOver()
