@@ -4,6 +4,7 @@
 // The thumbnail pages' files: pages shown and saved, thumbnails made, full
 // pictures stored and loaded, the start-up, and the Large Screen's "De-Thumb".
 #include "image/pic_in_pic.h"
+#include "image/temp_pictures.h"
 #include "image/thumb_files.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/pip/pic_in_pic.h"
@@ -200,7 +201,7 @@ bool ThumbsPage::KeepPictureOnShow()
 {
     const int tab = TabOnShow();
     const std::string name
-        = programFolder_ + (tab == 0 ? texts::kKeptReceivePicture : texts::kKeptTransmitPicture);
+        = TempPicturePath(programFolder_, tab == 0 ? TempPicture::Rx : TempPicture::Tx);
     if (!Saved(SavePictureFile(name, PictureOfKind(tab)))) {
         ReplacedPicture = -1; // nothing to bring back
         return false;

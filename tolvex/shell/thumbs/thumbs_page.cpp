@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/thumbs/thumbs_page.h"
 
+#include "image/temp_pictures.h"
 #include "image/thumb_files.h"
 #include "shell/common/picture_image.h"
 #include "shell/main_window/picture_area.h"
@@ -429,8 +430,9 @@ void ThumbsPage::PictureAreaMouseDown(Qt::MouseButton button, int x, int y)
     }
     const int tab = TabOnShow();
     if (ReplacedPicture == tab) {
-        const char* kept = tab == 0 ? texts::kKeptReceivePicture : texts::kKeptTransmitPicture;
-        if (LoadPictureFile(programFolder_ + kept, PictureOfKind(tab)) != PictureLoad::Loaded) {
+        const std::string kept
+            = TempPicturePath(programFolder_, tab == 0 ? TempPicture::Rx : TempPicture::Tx);
+        if (LoadPictureFile(kept, PictureOfKind(tab)) != PictureLoad::Loaded) {
             services_.Beep();
         }
         ReplacedPicture = -1;

@@ -16,9 +16,6 @@ inline constexpr const char* kSetOutOfRange = "Current Page Not In Range, Start 
 inline constexpr const char* kSetQuestion
     = "This Will reset your RX Auto Thumbs To Current Location!";
 
-/// The pictures a load from a thumbnail replaced, in the program folder.
-inline constexpr const char* kKeptReceivePicture = "TMPRX.BMP";
-inline constexpr const char* kKeptTransmitPicture = "TMPTX.BMP";
 /// The TX palette's folder in the program folder.
 inline constexpr const char* kTxThumbsFolder = "TXTHUMBS";
 
