@@ -57,6 +57,9 @@ std::unique_ptr<Backend> MakePortAudioBackend(BufferQueue& queue, const std::str
 /** Capture from an audio file, resampled to the device rate, or silence when path is empty. */
 std::unique_ptr<Backend> MakeFileCapture(BufferQueue& queue, const std::string& path, Pace pace);
 
+/** Capture of raw 16-bit little-endian mono PCM at rate [Hz] from standard input, as it arrives. */
+std::unique_ptr<Backend> MakeStdinCapture(BufferQueue& queue, uint32_t rate);
+
 /** Playback into a 16-bit mono WAV file, or nowhere when path is empty. */
 std::unique_ptr<Backend> MakeFilePlayback(BufferQueue& queue, const std::string& path, Pace pace);
 

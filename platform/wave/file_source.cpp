@@ -5,10 +5,13 @@
 #include "korvane/wave.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <poll.h>
 #include <sndfile.h>
 #include <soxr.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane::wave {
 namespace {
@@ -71,23 +74,97 @@ uint32_t FileSource::Open(
     s->channels_ = info.channels;
     s->frames_.resize(kBlockFrames * static_cast<size_t>(info.channels));
     s->mono_.resize(kBlockFrames);
-    if (s->rate_ != s->fileRate_) {
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_t soxr = soxr_create(s->fileRate_, s->rate_, 1, &error, &io, &quality, nullptr);
-        if (soxr == nullptr || error != nullptr) {
-            soxr_delete(soxr);
-            return KV_MMSYSERR_ERROR;
-        }
-        s->handles_->soxr.reset(soxr);
-        // Room for one block's output at the highest ratio, plus the filter's tail.
-        const double ratio = static_cast<double>(s->rate_) / s->fileRate_;
-        s->converted_.resize(static_cast<size_t>(std::ceil(kBlockFrames * ratio)) + 1024);
-    }
+    if (const uint32_t code = s->PrepareConversion(); code != KV_MMSYSERR_NOERROR)
+        return code;
     s->handles_->file = std::move(file);
     *source = std::move(s);
     return KV_MMSYSERR_NOERROR;
+}
+
+uint32_t FileSource::OpenRaw(int fd, uint32_t inputRate, uint32_t rate,
+    std::function<bool()> interrupted, std::unique_ptr<FileSource>* source)
+{
+    source->reset();
+    if (fd < 0)
+        return KV_MMSYSERR_BADDEVICEID;
+    if (inputRate < kLowestFileRate || inputRate > kHighestFileRate)
+        return KV_WAVERR_BADRATE;
+    std::unique_ptr<FileSource> s(new FileSource);
+    s->handles_ = std::make_unique<Handles>();
+    s->rawFd_ = fd;
+    s->interruptedBy_ = std::move(interrupted);
+    s->fileRate_ = inputRate;
+    s->rate_ = rate != 0 ? rate : inputRate;
+    s->mono_.resize(kBlockFrames);
+    if (const uint32_t code = s->PrepareConversion(); code != KV_MMSYSERR_NOERROR)
+        return code;
+    *source = std::move(s);
+    return KV_MMSYSERR_NOERROR;
+}
+
+uint32_t FileSource::PrepareConversion()
+{
+    if (rate_ == fileRate_)
+        return KV_MMSYSERR_NOERROR;
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_t soxr = soxr_create(fileRate_, rate_, 1, &error, &io, &quality, nullptr);
+    if (soxr == nullptr || error != nullptr) {
+        soxr_delete(soxr);
+        return KV_MMSYSERR_ERROR;
+    }
+    handles_->soxr.reset(soxr);
+    // Room for one block's output at the highest ratio, plus the filter's tail.
+    const double ratio = static_cast<double>(rate_) / fileRate_;
+    converted_.resize(static_cast<size_t>(std::ceil(kBlockFrames * ratio)) + 1024);
+    return KV_MMSYSERR_NOERROR;
+}
+
+bool FileSource::ReadRaw(size_t& got)
+{
+    got = 0;
+    // Wait for data in slices, so a halt or close need not wait for it.
+    for (;;) {
+        pollfd p { rawFd_, POLLIN, 0 };
+        const int r = ::poll(&p, 1, 100);
+        if (r > 0)
+            break;
+        if (r < 0 && errno != EINTR) {
+            inputDone_ = true;
+            return true;
+        }
+        if (interruptedBy_ && interruptedBy_()) {
+            interrupted_ = true;
+            return false;
+        }
+    }
+    uint8_t bytes[kBlockFrames * 2];
+    size_t have = 0;
+    if (rawCarrying_) {
+        bytes[have++] = rawCarry_;
+        rawCarrying_ = false;
+    }
+    ssize_t n;
+    do {
+        n = ::read(rawFd_, bytes + have, sizeof bytes - have);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        inputDone_ = true; // the end of the stream (a lone last byte is dropped)
+        return true;
+    }
+    have += static_cast<size_t>(n);
+    got = have / 2;
+    for (size_t i = 0; i < got; ++i) {
+        const auto v
+            = static_cast<int16_t>(uint16_t(bytes[2 * i]) | uint16_t(bytes[2 * i + 1]) << 8);
+        mono_[i] = static_cast<float>(v) / 32768.0f;
+    }
+    if (have % 2 != 0) {
+        rawCarry_ = bytes[have - 1];
+        rawCarrying_ = true;
+    }
+    return true;
 }
 
 bool FileSource::Refill()
@@ -96,7 +173,10 @@ bool FileSource::Refill()
     pendingPos_ = 0;
     while (pending_.empty() && !flushed_) {
         size_t got = 0;
-        if (!inputDone_) {
+        if (!inputDone_ && rawFd_ >= 0) {
+            if (!ReadRaw(got))
+                return false;
+        } else if (!inputDone_) {
             // A read error or a file cut short ends the input like its end does.
             const sf_count_t n = sf_readf_float(handles_->file.get(), frames_.data(), kBlockFrames);
             got = n > 0 ? static_cast<size_t>(n) : 0;
@@ -141,6 +221,7 @@ bool FileSource::Refill()
 
 size_t FileSource::Read(int16_t* out, size_t count)
 {
+    interrupted_ = false;
     size_t done = 0;
     while (done < count) {
         if (pendingPos_ >= pending_.size() && !Refill())

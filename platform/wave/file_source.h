@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,22 @@ public:
     static uint32_t Open(
         const std::string& path, uint32_t rate, std::unique_ptr<FileSource>* source);
 
+    /**
+     * Raw 16-bit little-endian mono PCM at inputRate [Hz] read from the
+     * descriptor as it arrives (standard input, a pipe), converted to rate.
+     * While it waits for data it asks interrupted() every 100 ms; when that
+     * says true, Read returns what it has and Interrupted() is set.
+     */
+    static uint32_t OpenRaw(int fd, uint32_t inputRate, uint32_t rate,
+        std::function<bool()> interrupted, std::unique_ptr<FileSource>* source);
+
     /** Up to count samples into out; fewer only at the end of the file. Returns how many. */
     size_t Read(int16_t* out, size_t count);
+
+    /** The last Read gave up waiting for a live stream (OpenRaw's interrupted()). */
+    bool Interrupted() const { return interrupted_; }
+    /** A stream that arrives as it is produced: its end is known only when it comes. */
+    bool Live() const { return rawFd_ >= 0; }
 
     /** True when every sample of the file has been read. */
     bool AtEnd();
@@ -48,6 +63,10 @@ private:
     FileSource() = default;
     // Decodes and converts the next block into pending_; false at the end.
     bool Refill();
+    // The next block of a raw stream into mono_; false when interrupted.
+    bool ReadRaw(size_t& got);
+    // A converter from fileRate_ to rate_ when they differ.
+    uint32_t PrepareConversion();
 
     struct Handles;
     std::unique_ptr<Handles> handles_;
@@ -61,6 +80,11 @@ private:
     std::vector<float> converted_; // after rate conversion
     std::vector<int16_t> pending_; // converted samples not yet read
     size_t pendingPos_ = 0;
+    int rawFd_ = -1; // a raw stream's descriptor (not owned); -1 for a file
+    std::function<bool()> interruptedBy_;
+    bool interrupted_ = false;
+    uint8_t rawCarry_ = 0; // the low byte of a sample split across reads
+    bool rawCarrying_ = false;
 };
 
 } // namespace korvane::wave

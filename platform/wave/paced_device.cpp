@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace korvane::wave {
@@ -32,11 +33,12 @@ constexpr auto kLateness = std::chrono::milliseconds(20);
 
 class PacedDevice final : public Backend {
 public:
-    PacedDevice(BufferQueue& queue, std::string path, Pace pace)
+    PacedDevice(BufferQueue& queue, std::string path, Pace pace, uint32_t rawRate = 0)
         : queue_(queue)
         , path_(std::move(path))
         , pace_(pace)
         , capture_(queue.direction() == Direction::Capture)
+        , rawRate_(rawRate)
     { }
 
     ~PacedDevice() override { Close(); }
@@ -44,7 +46,18 @@ public:
     uint32_t Open(uint32_t rate) override
     {
         rate_ = rate;
-        if (!path_.empty()) {
+        if (rawRate_ != 0) {
+            // Standard input: waiting for its data gives way to a halt or close.
+            const uint32_t code = FileSource::OpenRaw(
+                STDIN_FILENO, rawRate_, rate,
+                [this] {
+                    std::lock_guard lock(mutex_);
+                    return quit_ || haltRequested_;
+                },
+                &source_);
+            if (code != KV_MMSYSERR_NOERROR)
+                return code;
+        } else if (!path_.empty()) {
             const uint32_t code
                 = capture_ ? FileSource::Open(path_, rate, &source_) : writer_.Create(path_, rate);
             if (code != KV_MMSYSERR_NOERROR)
@@ -121,6 +134,7 @@ private:
     const std::string path_;
     const Pace pace_;
     const bool capture_;
+    const uint32_t rawRate_; // [Hz] of raw PCM on standard input; 0: a file or silence
     uint32_t rate_ = 0; // [Hz]
     std::unique_ptr<FileSource> source_; // capture from a file; null for silence
     WavWriter writer_; // playback into a file, when path_ is set
@@ -175,10 +189,18 @@ bool PacedDevice::Step(std::unique_lock<std::mutex>& lock, KvWaveHeader* header)
         const uint32_t want = capacity - queue_.position();
         int16_t* at = header->data + queue_.position();
         const size_t got = source_ != nullptr ? source_->Read(at, want) : 0;
+        if (source_ != nullptr && source_->Interrupted()) {
+            // A halt or close while a live stream kept us waiting: the page
+            // stays in progress, filled as far as it got.
+            queue_.Advance(got);
+            lock.lock();
+            return false;
+        }
         // The end of the file falls in this page: the rest is silence.
         std::fill(at + got, at + want, int16_t { 0 });
         queue_.Advance(want);
-        if (source_ != nullptr && (got < want || source_->AtEnd())) {
+        // (A live stream's end shows only when it comes: no look ahead.)
+        if (source_ != nullptr && (got < want || (!source_->Live() && source_->AtEnd()))) {
             lock.lock();
             lastPagePending_ = true;
             lock.unlock();
@@ -228,6 +250,11 @@ bool PacedDevice::Step(std::unique_lock<std::mutex>& lock, KvWaveHeader* header)
 std::unique_ptr<Backend> MakeFileCapture(BufferQueue& queue, const std::string& path, Pace pace)
 {
     return std::make_unique<PacedDevice>(queue, path, pace);
+}
+
+std::unique_ptr<Backend> MakeStdinCapture(BufferQueue& queue, uint32_t rate)
+{
+    return std::make_unique<PacedDevice>(queue, std::string {}, Pace::Fast, rate);
 }
 
 std::unique_ptr<Backend> MakeFilePlayback(BufferQueue& queue, const std::string& path, Pace pace)

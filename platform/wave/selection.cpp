@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "selection.h"
 
+#include "file_source.h"
 #include "korvane/wave.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view kPortAudioPrefix = "portaudio:";
 constexpr std::string_view kFilePrefix = "file:";
+constexpr std::string_view kStdinPrefix = "stdin:";
 
 // A prefix form needs something after the colon: "portaudio:" would match every
 // device and "file:" names no file.
@@ -57,7 +59,8 @@ State& TheState()
     static State* state = [] {
         auto* s = new State;
         FromEnvironment(
-            "SONDRA_CAPTURE", "a capture device (default, portaudio:NAME, file:PATH or silence)",
+            "SONDRA_CAPTURE",
+            "a capture device (default, portaudio:NAME, file:PATH, stdin:RATE or silence)",
             [](std::string_view v) { return ParseCapture(v).has_value(); }, s->capture);
         FromEnvironment(
             "SONDRA_PLAYBACK", "a playback device (default, portaudio:NAME, file:PATH or null)",
@@ -79,6 +82,19 @@ std::optional<Endpoint> ParseCapture(std::string_view value)
 {
     if (value == "silence")
         return Endpoint { EndpointKind::Silence, {} };
+    if (value.size() > kStdinPrefix.size()
+        && value.substr(0, kStdinPrefix.size()) == kStdinPrefix) {
+        const std::string_view digits = value.substr(kStdinPrefix.size());
+        uint32_t rate = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9' || rate > kHighestFileRate)
+                return std::nullopt;
+            rate = rate * 10 + static_cast<uint32_t>(c - '0');
+        }
+        if (rate < kLowestFileRate || rate > kHighestFileRate)
+            return std::nullopt;
+        return Endpoint { EndpointKind::Stdin, std::string(digits) };
+    }
     return ParseCommon(value);
 }
 

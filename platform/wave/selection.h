@@ -13,14 +13,17 @@
 
 namespace korvane::wave {
 
-enum class EndpointKind { Default, PortAudio, File, Silence, Null };
+enum class EndpointKind { Default, PortAudio, File, Silence, Null, Stdin };
 
 struct Endpoint {
     EndpointKind kind = EndpointKind::Default;
     std::string argument; // the device name part or the file path
 };
 
-/** "default", "portaudio:NAME", "file:PATH" or "silence"; nothing for anything else. */
+/**
+ * "default", "portaudio:NAME", "file:PATH", "silence" or "stdin:RATE" (raw PCM
+ * on standard input at RATE Hz, 8000..384000); nothing for anything else.
+ */
 std::optional<Endpoint> ParseCapture(std::string_view value);
 /** "default", "portaudio:NAME", "file:PATH" or "null"; nothing for anything else. */
 std::optional<Endpoint> ParsePlayback(std::string_view value);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 using korvane::wave::Backend;
@@ -76,6 +77,10 @@ std::unique_ptr<Backend> MakeBackend(
                                                : MakeFilePlayback(queue, endpoint.argument, pace);
     case EndpointKind::Silence:
         return MakeFileCapture(queue, {}, pace);
+    case EndpointKind::Stdin:
+        return direction == Direction::Capture
+            ? MakeStdinCapture(queue, static_cast<uint32_t>(std::stoul(endpoint.argument)))
+            : nullptr;
     case EndpointKind::Null:
         return MakeFilePlayback(queue, {}, pace);
     }

@@ -55,62 +55,6 @@ constexpr const char* kListenHelp
       "\n"
       "SONDRA_PACE=fast reads a file capture as fast as it can be decoded.\n";
 
-/// Raw PCM of standard input, wrapped as a WAV file in the temporary folder
-/// for the file capture; false with `error` set.
-bool SpoolRawPcm(uint32_t rate, RemovedFile& file, std::string& error)
-{
-    const std::string folder = TemporaryFolder();
-    std::string path = folder + "/korvane-listen-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        error
-            = "cannot keep standard input in \"" + folder + "\" (TMPDIR): " + std::strerror(errno);
-        return false;
-    }
-    file.Reset(path);
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (out == nullptr) {
-        ::close(fd);
-        error = std::string("cannot keep standard input: ") + std::strerror(errno);
-        return false;
-    }
-    uint8_t header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        16, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a' };
-    auto put = [&header](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    };
-    put(24, rate);
-    put(28, 2 * rate);
-    bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
-    uint64_t bytes = 0;
-    char block[65536];
-    while (ok && !StopRequested()) {
-        const ssize_t n = ::read(0, block, sizeof block);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = std::fwrite(block, 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
-        bytes += static_cast<uint64_t>(n);
-    }
-    const uint32_t data
-        = static_cast<uint32_t>(std::min<uint64_t>(bytes & ~uint64_t { 1 }, 0xFFFFFFD3u));
-    put(4, 36 + data);
-    put(40, data);
-    ok = ok && std::fseek(out, 0, SEEK_SET) == 0
-        && std::fwrite(header, 1, sizeof header, out) == sizeof header;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        error = std::string("cannot keep standard input: ") + std::strerror(errno);
-    }
-    return ok;
-}
-
 /// The pictures into the folder, by time, mode and call sign.
 class ListenWriter final : public ReceiveSink {
 public:
@@ -220,14 +164,10 @@ int RunListen(int argc, char** argv)
         return 2;
     }
     ReceiveSetup setup;
-    RemovedFile spooled;
     std::string error;
     if (o.Stdin) {
-        if (!SpoolRawPcm(o.Rate, spooled, error)) {
-            std::fprintf(stderr, "error: %s\n", error.c_str());
-            return 2;
-        }
-        setup.Capture = "file:" + spooled.Path();
+        // Read as it arrives: a receiver program piped in is heard live.
+        setup.Capture = "stdin:" + std::to_string(o.Rate);
         setup.Pace = "fast";
         setup.InputName = "standard input";
     } else {

@@ -15,6 +15,8 @@
  * Backends, chosen at open from the selection (kv_wave_select, or the
  * variables SONDRA_CAPTURE, SONDRA_PLAYBACK, SONDRA_PACE):
  *   capture:  "default" | "portaudio:NAME" | "file:PATH" | "silence"
+ *             | "stdin:RATE" (raw 16-bit little-endian mono PCM on standard
+ *               input at RATE Hz, read as it arrives)
  *   playback: "default" | "portaudio:NAME" | "file:PATH" | "null"
  *   pace:     "realtime" | "fast"
  *

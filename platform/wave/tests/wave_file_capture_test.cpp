@@ -168,6 +168,68 @@ TEST(FileCapture, SameRateMonoIsExactAndTheLastPageIsPadded)
     }
 }
 
+TEST(StdinCapture, RawPcmArrivesAsItIsWrittenAndAStopNeedNotWaitForMore)
+{
+    // Standard input becomes a pipe this test writes into.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(::dup2(pipeFds[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(pipeFds[0]);
+    EXPECT_NE(kv_wave_select("stdin:7999", nullptr, nullptr), 0u) << "rates as for files";
+    EXPECT_NE(kv_wave_select(nullptr, "stdin:8000", nullptr), 0u) << "capture only";
+    ASSERT_EQ(kv_wave_select("stdin:8000", nullptr, "fast"), 0u);
+
+    constexpr uint32_t kPage = 800;
+    std::vector<int16_t> samples(3 * kPage + 1);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int32_t>((i * 7919) % 65536) - 32768);
+    const auto write = [&](size_t from, size_t to) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+        // One byte at a time across the split: a sample may come in halves.
+        ASSERT_EQ(::write(pipeFds[1], bytes + 2 * from, 2 * (to - from) - 1),
+            ssize_t(2 * (to - from) - 1));
+        ASSERT_EQ(::write(pipeFds[1], bytes + 2 * to - 1, 1), 1);
+    };
+    {
+        WaveRig rig(kPage, 4);
+        ASSERT_EQ(rig.OpenCapture(8000), 0u);
+        ASSERT_EQ(rig.QueueAllAndStart(), 0u);
+        write(0, 2 * kPage + 1);
+        rig.CaptureFor(2 * kPage, 5000ms); // while the pipe stays open
+        ASSERT_EQ(rig.captured.size(), 2 * kPage);
+        for (size_t i = 0; i < rig.captured.size(); ++i)
+            ASSERT_EQ(rig.captured[i], samples[i]) << "sample " << i;
+        EXPECT_EQ(kv_wave_in_ended(), 0);
+        // Nothing more comes for now: a reset and close do not wait for it.
+        const auto before = steady_clock::now();
+        EXPECT_EQ(kv_wave_in_reset(rig.device()), 0u);
+        EXPECT_EQ(rig.Close(), 0u);
+        EXPECT_LT(steady_clock::now() - before, 2000ms);
+    }
+    {
+        // Read on from where it was; the end of the stream ends the capture.
+        WaveRig rig(kPage, 4);
+        ASSERT_EQ(rig.OpenCapture(8000), 0u);
+        ASSERT_EQ(rig.QueueAllAndStart(), 0u);
+        write(2 * kPage + 1, samples.size());
+        ::close(pipeFds[1]);
+        rig.CaptureFor(SIZE_MAX, 5000ms);
+        // A live stream's end shows only when it comes: a page of silence
+        // after the last one carries it.
+        ASSERT_EQ(rig.captured.size(), 2 * kPage);
+        for (size_t i = 0; i < kPage; ++i)
+            ASSERT_EQ(rig.captured[i], samples[2 * kPage + 1 + i]) << "sample " << i;
+        for (size_t i = kPage; i < rig.captured.size(); ++i)
+            ASSERT_EQ(rig.captured[i], 0) << "padding at " << i;
+        EXPECT_EQ(kv_wave_in_ended(), 1);
+    }
+    ASSERT_EQ(::dup2(savedStdin, STDIN_FILENO), STDIN_FILENO);
+    ::close(savedStdin);
+    ASSERT_EQ(kv_wave_select("silence", nullptr, nullptr), 0u);
+}
+
 TEST(FileCapture, RealtimeDeliversAtTheSpeedOfTheAirAndFastAsBuffersAllow)
 {
     TempDir dir;
