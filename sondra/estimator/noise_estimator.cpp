@@ -1,0 +1,204 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "estimator/noise_estimator.h"
+
+#include "estimator/estimator.h"
+#include "sondra_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <liquid/liquid.h>
+#include <numbers>
+
+namespace sondra {
+
+namespace {
+
+// The band: sync 1200 Hz, video 1500..2300 Hz, the VIS tones 1100..1300 Hz,
+// with room for a transmitter 50 Hz off. The half width is the prototype's
+// cut-off (half gain); tones from 1000 to 2400 Hz lose at most 2 dB. Centre,
+// width and length were chosen by measuring the error per pixel in white noise
+// against the detail kept (bench_estimator_accuracy).
+constexpr double kBandCentre = 1700.0; // [Hz]
+constexpr double kBandHalfWidth = 700.0; // [Hz]
+constexpr double kBandAttenuation = 60.0; // [dB]
+constexpr double kBandLength = 2.85e-3; // [s] 63 taps at 22050 Hz
+constexpr uint32_t kShortestBandPass = 15; // [taps]
+// The DC blocker's corner [Hz]: far below the band, and settled within about
+// ten milliseconds of a jump of the DC level.
+constexpr double kDcCorner = 17.5;
+// The edge detector sums the phase steps of this long a stretch, centred on
+// the sample the pixel clock is at [s].
+constexpr double kEdgeLength = 1.1e-3;
+constexpr double kSyncEnd = 1350.0; // [Hz] the end of a sync pulse
+constexpr double kLowest = 600.0; // [Hz] the clamp of every estimate
+constexpr double kHighest = 2500.0; // [Hz]
+constexpr uint32_t kStepMask = kStepRing - 1;
+
+uint32_t OddTaps(double samples)
+{
+    auto taps = static_cast<uint32_t>(std::lround(samples));
+    taps |= 1u;
+    return std::clamp<uint32_t>(taps, kShortestBandPass, kMaxBandPassTaps - 1);
+}
+
+// The frequency [Hz] of a sum of phase steps, clamped; -1 when the sum is zero
+// (digital silence), which has no frequency.
+double StepFrequency(double re, double im, double rate)
+{
+    if (re == 0.0 && im == 0.0)
+        return -1.0;
+    const double hz = std::atan2(im, re) * rate / (2.0 * std::numbers::pi);
+    return std::clamp(hz, kLowest, kHighest);
+}
+
+// One input sample through the DC blocker and the band-pass; its phase step
+// joins the ring.
+inline void FeedSample(NoiseEstimator& noise, int16_t sample)
+{
+    float level = 0.0f;
+    iirfilt_rrrf_execute(noise.DcBlocker, static_cast<float>(sample), &level);
+    const ComplexSample z = FilterSample(noise.Band, level);
+    const ComplexSample& p = noise.Previous;
+    noise.Steps[noise.StepHead & kStepMask]
+        = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
+    ++noise.StepHead;
+    noise.Previous = z;
+}
+
+// Adds the phase step of the sample the pixel clock is at (half the edge
+// window behind the newest) to the pixel in progress.
+inline void CountIntoPixel(NoiseEstimator& noise)
+{
+    const ComplexSample& q = noise.Steps[(noise.StepHead - 1 - noise.EdgeWindow / 2) & kStepMask];
+    noise.SumRe += double { q.re };
+    noise.SumIm += double { q.im };
+    const ComplexSample& z = noise.Previous;
+    noise.Power += double { z.re * z.re + z.im * z.im };
+    ++noise.Count;
+}
+
+// The sum of the phase steps around the sample the pixel clock is at.
+ComplexSample EdgeSum(const NoiseEstimator& noise)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (uint32_t i = 1; i <= noise.EdgeWindow; ++i) {
+        const ComplexSample& q = noise.Steps[(noise.StepHead - i) & kStepMask];
+        re += double { q.re };
+        im += double { q.im };
+    }
+    return { static_cast<float>(re), static_cast<float>(im) };
+}
+
+// True when the frequency around the clock's sample lies above the sync end
+// (the angle of the sum beyond the sync end's step, by less than half a turn).
+inline bool AboveSyncEnd(const NoiseEstimator& noise, const ComplexSample& s)
+{
+    return s.im * noise.EdgeCos - s.re * noise.EdgeSin > 0.0f;
+}
+
+} // namespace
+
+NoiseEstimator::~NoiseEstimator()
+{
+    if (DcBlocker != nullptr)
+        iirfilt_rrrf_destroy(DcBlocker);
+}
+
+bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate)
+{
+    noise.Rate = 0.0;
+    noise.Running = false;
+    if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
+        return false;
+    if (!DesignBandPass(noise.Band, sampleRate, kBandCentre, kBandHalfWidth, kBandAttenuation,
+            OddTaps(kBandLength * sampleRate)))
+        return false;
+    if (noise.DcBlocker != nullptr)
+        iirfilt_rrrf_destroy(noise.DcBlocker);
+    noise.DcBlocker = iirfilt_rrrf_create_dc_blocker(
+        static_cast<float>(2.0 * std::numbers::pi * kDcCorner / sampleRate));
+    if (noise.DcBlocker == nullptr)
+        return false;
+    const auto window = static_cast<uint32_t>(std::lround(kEdgeLength * sampleRate / 2.0)) * 2;
+    noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
+    noise.Latency = BandPassDelay(noise.Band) + noise.EdgeWindow / 2;
+    const double edge = 2.0 * std::numbers::pi * kSyncEnd / sampleRate;
+    noise.EdgeCos = static_cast<float>(std::cos(edge));
+    noise.EdgeSin = static_cast<float>(std::sin(edge));
+    noise.Rate = sampleRate;
+    RestartNoiseEstimator(noise);
+    return true;
+}
+
+void RestartNoiseEstimator(NoiseEstimator& noise)
+{
+    if (noise.DcBlocker != nullptr)
+        iirfilt_rrrf_reset(noise.DcBlocker);
+    ClearBandPass(noise.Band);
+    noise.Previous = {};
+    std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
+    noise.StepHead = 0;
+    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    noise.Count = 0;
+    noise.Priming = noise.Latency;
+    noise.Running = true;
+}
+
+uint16_t ReadFreqNoise(SondraState& state)
+{
+    CurrentPage& current = state.current;
+    if (PageUsedUp(current) && !TakeFilledPage(state))
+        return kNoFrequency;
+
+    PixelClock& clock = state.clock;
+    Estimator& est = state.estimator;
+    NoiseEstimator& noise = state.noise;
+    if (!noise.Running)
+        RestartNoiseEstimator(noise);
+    while (!PageUsedUp(current) && !PixelComplete(clock)) {
+        FeedSample(noise, current.samples[current.position]);
+        ++current.position;
+        if (PageUsedUp(current))
+            RequeueCapturePage(state, static_cast<uint8_t>(current.page - 1));
+        if (noise.Priming > 0) {
+            --noise.Priming;
+            continue;
+        }
+        CountSample(clock);
+        CountIntoPixel(noise);
+        if (est.SyncRestartArmed) {
+            const ComplexSample s = EdgeSum(noise);
+            if (AboveSyncEnd(noise, s)) {
+                // As the crossing estimator does: the pixel in progress ends
+                // three quarters of a pixel after the edge.
+                est.ForcedOutput = static_cast<uint16_t>(
+                    std::lround(std::max(StepFrequency(s.re, s.im, noise.Rate), kSyncEnd)));
+                clock.PixelAccumulator = clock.PixelPeriod / 4;
+                est.SyncRestartArmed = false;
+            }
+        }
+    }
+    if (!PixelComplete(clock))
+        return kNoFrequency;
+
+    const double hz = StepFrequency(noise.SumRe, noise.SumIm, noise.Rate);
+    if (hz > 0.0)
+        est.Output = static_cast<uint16_t>(std::lround(hz));
+    if (noise.Count > 0) {
+        // Twice the analytic amplitude is the tone's peak amplitude.
+        const double amplitude = std::min(2.0 * std::sqrt(noise.Power / noise.Count), 65535.0);
+        est.DriveLevel
+            = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
+    }
+    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    noise.Count = 0;
+    est.CrossingsThisPixel = 0;
+    const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;
+    est.ForcedOutput = kNoForcedOutput;
+    EndPixel(clock);
+    return result;
+}
+
+} // namespace sondra

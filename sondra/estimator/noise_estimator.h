@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The noise-robust estimator that READFREQ runs with bit 1 of DspFlags ("Width
+// Noise") set: the DC removed (liquid-dsp's DC blocker), the SSTV band cut out
+// as an analytic signal (band_pass.h), and the frequency of a pixel taken from
+// the phase steps z[n] conj(z[n-1]) summed over the pixel period. Summing the
+// products before taking their angle weights each step by the signal's
+// strength, which holds far better in noise than averaging angles.
+//
+// The samples are counted on the pixel clock only once they have come out of
+// the filters (the first Latency samples after a start are not counted), so
+// that a pixel's value is the signal within that pixel, and an edge in the
+// signal falls where it is in the pixel grid.
+#ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
+#define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
+
+#include "estimator/band_pass.h"
+
+#include <cstdint>
+
+struct iirfilt_rrrf_s;
+
+namespace sondra {
+
+struct SondraState;
+
+/** DspFlags bit that selects the noise-robust estimator. */
+inline constexpr uint16_t kWidthNoise = 1u << 1;
+
+/** Phase steps kept for the edge detector [samples]; a power of two. */
+inline constexpr uint32_t kStepRing = 256;
+
+struct NoiseEstimator {
+    NoiseEstimator() = default;
+    NoiseEstimator(const NoiseEstimator&) = delete;
+    NoiseEstimator& operator=(const NoiseEstimator&) = delete;
+    ~NoiseEstimator();
+
+    double Rate = 0.0; // [Hz] the filters are designed for; 0 = not designed
+    bool Running = false; // fed since the last start
+    iirfilt_rrrf_s* DcBlocker = nullptr;
+    BandPass Band;
+    uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
+    uint32_t Latency = 0; // [samples] from input to the pixel clock
+    uint32_t Priming = 0; // samples still to pass before the clock counts
+    float EdgeCos = 0.0f; // cos and sin of the phase step of the sync end
+    float EdgeSin = 0.0f;
+    ComplexSample Previous; // last band-pass output
+    ComplexSample Steps[kStepRing]; // newest at StepHead - 1
+    uint32_t StepHead = 0;
+    // The pixel in progress.
+    double SumRe = 0.0; // sum of the phase steps
+    double SumIm = 0.0;
+    double Power = 0.0; // sum of |z|^2
+    uint32_t Count = 0; // samples summed
+};
+
+/**
+ * Designs the filters for a sample rate [Hz] (allocating the DC blocker) and
+ * starts the estimator afresh. Called when the rate changes, never per sample.
+ * False when the rate cannot be served; the estimator is then not designed.
+ */
+bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate);
+
+/** True when the estimator is designed for this rate [Hz]. */
+inline bool NoiseEstimatorReady(const NoiseEstimator& noise, double sampleRate)
+{
+    return noise.Rate > 0.0 && noise.Rate == sampleRate;
+}
+
+/** Empties the filters and the pixel sums; the next Latency samples prime them. */
+void RestartNoiseEstimator(NoiseEstimator& noise);
+
+/**
+ * READFREQ with the noise-robust estimator: the same contract as ReadFreq
+ * (one value per pixel period, 65535 when the page runs out inside a pixel,
+ * ForcedOutput and the sync re-phasing, the clamp, the drive level).
+ */
+uint16_t ReadFreqNoise(SondraState& state);
+
+} // namespace sondra
+
+#endif
