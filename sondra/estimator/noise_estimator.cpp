@@ -78,17 +78,27 @@ inline void CountIntoPixel(NoiseEstimator& noise)
     ++noise.Count;
 }
 
-// The sum of the phase steps around the sample the pixel clock is at.
-ComplexSample EdgeSum(const NoiseEstimator& noise)
+// The sums of the phase steps around the sample the pixel clock is at: the
+// whole edge window, and its later half (the signal just after that sample).
+struct EdgeSums {
+    ComplexSample whole;
+    ComplexSample after;
+};
+
+EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
 {
     double re = 0.0;
     double im = 0.0;
+    EdgeSums sums;
     for (uint32_t i = 1; i <= noise.EdgeWindow; ++i) {
         const ComplexSample& q = noise.Steps[(noise.StepHead - i) & kStepMask];
         re += double { q.re };
         im += double { q.im };
+        if (i == noise.EdgeWindow / 2)
+            sums.after = { static_cast<float>(re), static_cast<float>(im) };
     }
-    return { static_cast<float>(re), static_cast<float>(im) };
+    sums.whole = { static_cast<float>(re), static_cast<float>(im) };
+    return sums;
 }
 
 // True when the frequency around the clock's sample lies above the sync end
@@ -169,13 +179,22 @@ uint16_t ReadFreqNoise(SondraState& state)
         CountSample(clock);
         CountIntoPixel(noise);
         if (est.SyncRestartArmed) {
-            const ComplexSample s = EdgeSum(noise);
-            if (AboveSyncEnd(noise, s)) {
-                // As the crossing estimator does: the pixel in progress ends
-                // three quarters of a pixel after the edge.
-                est.ForcedOutput = static_cast<uint16_t>(
-                    std::lround(std::max(StepFrequency(s.re, s.im, noise.Rate), kSyncEnd)));
-                clock.PixelAccumulator = clock.PixelPeriod / 4;
+            // The rising edge itself: above the sync end around the sample,
+            // still below it just before (not the fall into the pulse, whose
+            // window still holds the picture before it).
+            const EdgeSums sums = SumEdgeWindow(noise);
+            const ComplexSample before
+                = { sums.whole.re - sums.after.re, sums.whole.im - sums.after.im };
+            if (AboveSyncEnd(noise, sums.whole) && !AboveSyncEnd(noise, before)) {
+                // The pixel in progress restarts at the edge: the sample the
+                // clock is at begins it. (The crossing estimator restarts it
+                // three quarters of a pixel before its end, which makes up for
+                // its own lag behind the edge; this one has none.) It gives
+                // the tone that follows the edge: the receiver takes it as the
+                // first tick after the pulse.
+                const double after = StepFrequency(sums.after.re, sums.after.im, noise.Rate);
+                est.ForcedOutput = static_cast<uint16_t>(std::lround(std::max(after, kSyncEnd)));
+                clock.PixelAccumulator = kOneSample;
                 est.SyncRestartArmed = false;
             }
         }

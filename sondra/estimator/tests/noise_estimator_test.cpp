@@ -201,14 +201,17 @@ TEST(NoiseEstimator, PutsAStepWhereItIs)
 }
 
 // Armed during a sync pulse, the end of the pulse (1200 to 1500 Hz) restarts
-// the pixel three quarters of a pixel before its end at the edge itself; that
-// pixel returns the frequency seen there, above 1350 Hz.
+// the pixel at the edge itself, so that the next pixel begins one whole pixel
+// after it; that pixel returns the tone after the edge, beyond the sync tones
+// (1400 Hz). The fall into the pulse does not fire it.
 TEST(NoiseEstimator, RephasesThePixelClockAtTheSyncEnd)
 {
     RobustStation station { 22050, 22050.0 };
     SineSource sine { 22050.0, 10000.0 };
     std::vector<int16_t> samples;
-    sine.Append(samples, 1200.0, 0.1);
+    sine.Append(samples, 2300.0, 0.05);
+    const uint32_t fall = static_cast<uint32_t>(samples.size());
+    sine.Append(samples, 1200.0, 0.01);
     const uint32_t edge = static_cast<uint32_t>(samples.size());
     sine.Append(samples, 1500.0, 0.1);
     ASSERT_LT(samples.size(), kPageSamples);
@@ -220,7 +223,9 @@ TEST(NoiseEstimator, RephasesThePixelClockAtTheSyncEnd)
     const int32_t period = station->clock.PixelPeriod;
     ASSERT_NE(ReadFreq(*station), kNoFrequency);
     const uint32_t latency = station->noise.Latency;
-    while (station->current.position < edge / 2)
+    // Armed from just before the fall into the pulse, as a receiver that takes
+    // its first sync tick arms while the window still holds the picture.
+    while (station->current.position + latency + 10 < fall)
         ASSERT_NE(ReadFreq(*station), kNoFrequency);
     SetControlFlags(station->estimator, 1);
     uint16_t v = 0;
@@ -229,16 +234,14 @@ TEST(NoiseEstimator, RephasesThePixelClockAtTheSyncEnd)
         ASSERT_NE(v, kNoFrequency);
         ASSERT_LT(station->current.position, edge + latency + 40) << "never fired";
     }
-    // The pixel in progress when it fired ended three quarters of a pixel later
-    // and returned the frequency seen at the edge.
-    const uint32_t threeQuarters
-        = static_cast<uint32_t>((int64_t { period } - period / 4 + kOneSample - 1) >> 24);
-    EXPECT_GT(v, 1350);
-    EXPECT_LT(v, 1500);
+    // The pixel restarted at the sample it fired at and ended a pixel later.
+    const uint32_t rest = static_cast<uint32_t>((int64_t { period } - 1) >> 24);
+    EXPECT_GT(v, 1400);
+    EXPECT_LT(v, 1510);
     EXPECT_EQ(station->estimator.ForcedOutput, kNoForcedOutput);
     // The sample it fired at, in the signal's own time; the tone changes
     // between samples edge - 1 and edge.
-    const int64_t fired = int64_t { station->current.position } - 1 - threeQuarters - latency;
+    const int64_t fired = int64_t { station->current.position } - 1 - rest - latency;
     EXPECT_NEAR(static_cast<double>(fired), edge, 1.5);
     EXPECT_NEAR(ReadFreq(*station), 1500, 10) << "the porch after it";
 }
