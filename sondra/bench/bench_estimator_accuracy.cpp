@@ -5,8 +5,9 @@
 // of the values READFREQ gives against the tones sent, for pixel periods from
 // 0.19 to 1 ms at 22050 and 44100 Hz, the crossing estimator (at its best lag
 // of 0..3 pixels) beside the noise-robust one (at no lag), and where the
-// noise-robust one puts a step from 1500 to 2300 Hz. A table for the eye;
-// arguments of `make bench` are ignored.
+// noise-robust one puts a step from 1500 to 2300 Hz, and the candidate
+// designs of its filters side by side. Tables for the eye; the arguments of
+// `make bench` are ignored.
 #include "estimator/noise_estimator.h"
 #include "estimator/tests/noise_measure.h"
 
@@ -71,6 +72,35 @@ void EdgeTable()
     }
 }
 
+// The candidates: a narrower band holds better in noise, a wider one keeps
+// more detail ("runs" at high SNR); a longer filter has steeper edges of its
+// band at a higher cost per sample. Pixels of 0.458 ms (M1) at 22050 Hz.
+void DesignTable()
+{
+    std::printf("\nDesigns at 22050 Hz, 0.458 ms pixels, RMS error [Hz] constant / runs\n");
+    std::printf("%-22s %15s %15s %15s %15s\n", "half width, length", "clean", "SNR 10 dB",
+        "SNR 0 dB", "SNR -5 dB");
+    const struct {
+        double halfWidth; // [Hz]
+        double length; // [s]
+    } designs[] = { { 500, 2.85e-3 }, { 600, 2.85e-3 }, { 700, 2.85e-3 }, { 800, 2.85e-3 },
+        { 1000, 2.85e-3 }, { 700, 1.9e-3 }, { 700, 4.3e-3 }, { 900, 1.4e-3 } };
+    for (const auto& d : designs) {
+        NoiseDesign design;
+        design.HalfWidth = d.halfWidth;
+        design.Length = d.length;
+        std::printf("%5.0f Hz, %4.2f ms       ", d.halfWidth, d.length * 1e3);
+        for (double snr : { 300.0, 10.0, 0.0, -5.0 }) {
+            const double constant = MeasureRms(1 | kWidthNoise, 22050, 22050.0, 0.4578923745e-3,
+                Pattern::Constant, snr, 6000, 0, &design);
+            const double runs = MeasureRms(1 | kWidthNoise, 22050, 22050.0, 0.4578923745e-3,
+                Pattern::Runs, snr, 6000, 0, &design);
+            std::printf(" %7.1f/%-7.1f", constant, runs);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 } // namespace sondra
 
@@ -78,5 +108,6 @@ int main()
 {
     sondra::ErrorTable();
     sondra::EdgeTable();
+    sondra::DesignTable();
     return 0;
 }

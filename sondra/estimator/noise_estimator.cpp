@@ -14,22 +14,9 @@ namespace sondra {
 
 namespace {
 
-// The band: sync 1200 Hz, video 1500..2300 Hz, the VIS tones 1100..1300 Hz,
-// with room for a transmitter 50 Hz off. The half width is the prototype's
-// cut-off (half gain); tones from 1000 to 2400 Hz lose at most 2 dB. Centre,
-// width and length were chosen by measuring the error per pixel in white noise
-// against the detail kept (bench_estimator_accuracy).
-constexpr double kBandCentre = 1700.0; // [Hz]
-constexpr double kBandHalfWidth = 700.0; // [Hz]
-constexpr double kBandAttenuation = 60.0; // [dB]
-constexpr double kBandLength = 2.85e-3; // [s] 63 taps at 22050 Hz
+// The lengths of the design are in seconds, so the filters keep their
+// response in hertz at every rate.
 constexpr uint32_t kShortestBandPass = 15; // [taps]
-// The DC blocker's corner [Hz]: far below the band, and settled within about
-// ten milliseconds of a jump of the DC level.
-constexpr double kDcCorner = 17.5;
-// The edge detector sums the phase steps of this long a stretch, centred on
-// the sample the pixel clock is at [s].
-constexpr double kEdgeLength = 1.1e-3;
 constexpr double kSyncEnd = 1350.0; // [Hz] the end of a sync pulse
 constexpr double kLowest = 600.0; // [Hz] the clamp of every estimate
 constexpr double kHighest = 2500.0; // [Hz]
@@ -116,22 +103,23 @@ NoiseEstimator::~NoiseEstimator()
         iirfilt_rrrf_destroy(DcBlocker);
 }
 
-bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate)
+bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const NoiseDesign& design)
 {
     noise.Rate = 0.0;
     noise.Running = false;
     if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
         return false;
-    if (!DesignBandPass(noise.Band, sampleRate, kBandCentre, kBandHalfWidth, kBandAttenuation,
-            OddTaps(kBandLength * sampleRate)))
+    if (!DesignBandPass(noise.Band, sampleRate, design.Centre, design.HalfWidth, design.Attenuation,
+            OddTaps(design.Length * sampleRate)))
         return false;
     if (noise.DcBlocker != nullptr)
         iirfilt_rrrf_destroy(noise.DcBlocker);
     noise.DcBlocker = iirfilt_rrrf_create_dc_blocker(
-        static_cast<float>(2.0 * std::numbers::pi * kDcCorner / sampleRate));
+        static_cast<float>(2.0 * std::numbers::pi * design.DcCorner / sampleRate));
     if (noise.DcBlocker == nullptr)
         return false;
-    const auto window = static_cast<uint32_t>(std::lround(kEdgeLength * sampleRate / 2.0)) * 2;
+    const auto window
+        = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
     noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
     noise.Latency = BandPassDelay(noise.Band) + noise.EdgeWindow / 2;
     const double edge = 2.0 * std::numbers::pi * kSyncEnd / sampleRate;

@@ -31,6 +31,30 @@ inline constexpr uint16_t kWidthNoise = 1u << 1;
 /** Phase steps kept for the edge detector [samples]; a power of two. */
 inline constexpr uint32_t kStepRing = 256;
 
+/**
+ * The filters. The band holds sync (1200 Hz), video (1500..2300 Hz) and the
+ * VIS tones (1100..1300 Hz), with room for a transmitter 50 Hz off: the half
+ * width is the prototype's cut-off (half gain), so at 63 taps 1500..1900 Hz
+ * pass within 0.2 dB, 1200 Hz loses 2.3 dB, 1100 and 2300 Hz 3.9 dB, 1000 and
+ * 2400 Hz 6 dB; DC is 63 dB down even before the DC blocker. A tone's
+ * frequency reads true wherever it lies in the band; only its share of the
+ * noise grows towards the edges. Width and length were chosen by measuring
+ * the error per pixel in white noise against the detail kept
+ * (bench_estimator_accuracy compares the candidates).
+ */
+struct NoiseDesign {
+    double Centre = 1700.0; // [Hz]
+    double HalfWidth = 700.0; // [Hz]
+    double Attenuation = 60.0; // [dB] stop band
+    double Length = 2.85e-3; // [s] of the band-pass: 63 taps at 22050 Hz
+    // The DC blocker's corner [Hz]: far below the band, and settled within
+    // about ten milliseconds of a jump of the DC level.
+    double DcCorner = 17.5;
+    // The edge detector sums the phase steps of this long a stretch, centred
+    // on the sample the pixel clock is at [s].
+    double EdgeLength = 1.1e-3;
+};
+
 struct NoiseEstimator {
     NoiseEstimator() = default;
     NoiseEstimator(const NoiseEstimator&) = delete;
@@ -61,7 +85,8 @@ struct NoiseEstimator {
  * starts the estimator afresh. Called when the rate changes, never per sample.
  * False when the rate cannot be served; the estimator is then not designed.
  */
-bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate);
+bool PrepareNoiseEstimator(
+    NoiseEstimator& noise, double sampleRate, const NoiseDesign& design = NoiseDesign {});
 
 /** True when the estimator is designed for this rate [Hz]. */
 inline bool NoiseEstimatorReady(const NoiseEstimator& noise, double sampleRate)

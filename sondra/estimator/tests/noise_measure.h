@@ -10,6 +10,7 @@
 
 #include "clock/pixel_clock.h"
 #include "devices/devices.h"
+#include "estimator/noise_estimator.h"
 #include "testing/sondra_fixture.h"
 
 #include <cmath>
@@ -100,17 +101,20 @@ inline double RmsError(
 
 /**
  * Reads a signal through a fresh station at a base rate, trimmed rate and
- * pixel time [s] with the DSP flags given; the RMS error [Hz] after `skip`
- * pixels, at the best lag within 0..maxLag pixels (the crossing estimator's
- * values come late).
+ * pixel time [s] with the DSP flags given (and the noise-robust estimator's
+ * filters of a design, if one is given); the RMS error [Hz] after 60 pixels, at
+ * the best lag within 0..maxLag pixels (the crossing estimator's values come
+ * late).
  */
 inline double MeasureRms(uint16_t flags, uint16_t base, double rate, double pixelTime,
-    Pattern pattern, double snr, size_t pixels, int maxLag = 0)
+    Pattern pattern, double snr, size_t pixels, int maxLag = 0, const NoiseDesign* design = nullptr)
 {
     FakeStation station;
     station.SetRates(base, rate, pixelTime);
     station->estimator.DspFlags = flags;
     if (OpenRx(*station, 1) != 0)
+        return 1e9;
+    if (design != nullptr && !PrepareNoiseEstimator(station->noise, rate, *design))
         return 1e9;
     const Measured m = MakeSignal(station->clock, pattern, pixels, snr);
     const std::vector<uint16_t> values = station.CaptureAndRead(m.samples);
