@@ -51,7 +51,8 @@ struct NoiseDesign {
     // about ten milliseconds of a jump of the DC level.
     double DcCorner = 17.5;
     // The edge detector sums the phase steps of this long a stretch, centred
-    // on the sample the pixel clock is at [s].
+    // on the sample the pixel clock is at [s]. Longer ones place the edge no
+    // better in noise and later when clean (bench_estimator_accuracy).
     double EdgeLength = 1.1e-3;
 };
 
