@@ -4,6 +4,23 @@
 
 namespace tolvex {
 
+namespace {
+
+// Lines whose published parts are no whole number of pixel periods: the pixel
+// time is the line's time over its periods, so the line, and with it the
+// picture, lasts exactly as published, and every part starts within a
+// fraction of a period of its published place.
+// "SC180-S": 5.5225 ms sync, 0.5 ms porch, three scans of 235 ms; sent as 7
+// periods of sync, 1 of porch and 3 x 320 of scan.
+constexpr double kSc180Line = 711.0225e-3; // [s]
+// "BW12-S", "BW24-S": a 7 ms sync and a 93 ms scan; sent as 24 + 320 periods.
+constexpr double kBwLine = 100.0e-3; // [s]
+// "RC72-S": 9 ms sync, 3 ms porch, a 138 ms Y scan, then 6 ms of gap before each
+// 69 ms chroma scan; sent as 21 + 7 + 320 + 14 + 160 + 14 + 160 periods.
+constexpr double kRc72Line = 300.0e-3; // [s]
+
+} // namespace
+
 // Pixel times in seconds. Rows 11, 12, 18, 25 and 26 are placeholders that keep
 // the list positions of the others; they cannot be selected.
 // clang-format off
@@ -15,7 +32,7 @@ const std::array<ModeInfo, kModeCount> ModeTable = { {
     { "SC4-S",      1,  48,  8, 128, 0x92,  0,  0,  0,  33, 0.2796486283e-3 },  //  3
     { "SDX-S",      1,  76, 16, 256, 0x82,  0,  0,  0,   8, 1.085017949e-3 },   //  4
     { "SDX2-S",     1,  80, 16, 256, 0x82,  0,  0,  0,  16, 0.5445072917e-3 },  //  5
-    { "SC180-S",    1,  55, 16, 256, 0x02,  0,  0,  0,   8, 0.7345521694e-3 },  //  6
+    { "SC180-S",    1,  55, 16, 256, 0x02,  1,  0,  0,   7, kSc180Line / 968 }, //  6
     { "M1-S",       1,  44, 16, 256, 0x42,  1,  1,  0,  11, 0.4578923745e-3 },  //  7
     { "M2-S",       1,  40, 16, 256, 0x42,  2,  2,  0,  22, 0.2290903732e-3 },  //  8
     { "M3-S",       1,  36,  8, 128, 0x52,  1,  1,  0,  11, 0.4578923745e-3 },  //  9
@@ -29,10 +46,10 @@ const std::array<ModeInfo, kModeCount> ModeTable = { {
     { "AVT188-L",   3,  76,  0, 400, 0x02,  0,  0,  0,   0, 0.2441416666e-3 },  // 17
     { "-----",      0,   0,  0,   0, 0x02,  0,  0,  0,   0, 0.0 },              // 18
     { "RC36-S",     1,   8,  0, 120, 0x2D, 11,  0, 22,  33, 0.2747220989e-3 },  // 19
-    { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, 0.4310295e-3 },     // 20
+    { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, kRc72Line / 696 }, // 20
     { "BW8-S",      1,   2,  0, 120, 0x30,  8,  0,  0,  32, 0.1858256995e-3 },  // 21
-    { "BW12-S",     1,   6,  0, 120, 0x30, 10,  0,  0,  32, 0.276221875e-3 },   // 22
-    { "BW24-S",     1,  10,  0, 240, 0x20, 10,  0,  0,  32, 0.276221875e-3 },   // 23
+    { "BW12-S",     1,   6,  0, 120, 0x30,  0,  0,  0,  24, kBwLine / 344 },    // 22
+    { "BW24-S",     1,  10,  0, 240, 0x20,  0,  0,  0,  24, kBwLine / 344 },    // 23
     { "BW36-S",     1,  14,  0, 240, 0x20,  7,  0,  0,  20, 0.43225e-3 },       // 24
     { "---",        0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 25
     { "-----",      0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 26

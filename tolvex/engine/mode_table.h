@@ -36,7 +36,7 @@ struct ModeInfo {
     uint8_t ModeFlags; ///< k* bits above
     uint8_t PorchPixels; ///< [pixel periods] porch after the sync pulse (1500 Hz)
     uint8_t GapPixels; ///< [pixel periods] gap after every component (1500 Hz)
-    uint8_t ChromaGapPixels; ///< [pixel periods] Robot: between luminance and chroma
+    uint8_t ChromaGapPixels; ///< [pixel periods] Robot: the gap before each chroma part
     uint8_t SyncPixels; ///< [pixel periods] line sync (1200 Hz); 0 = no line sync
     double PixelTime; ///< [s] one pixel period; 0 marks a placeholder row
 

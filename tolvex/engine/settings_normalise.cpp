@@ -72,4 +72,27 @@ void NormaliseSettings(SettingsRecord& s, std::string_view programFolder)
     }
 }
 
+SettingsLoad LoadStationSettings(
+    SettingsRecord& settings, const std::string& programFolder, Services& ui)
+{
+    std::string message;
+    const SettingsLoad result = LoadSettings(settings, programFolder, &message);
+    if (result == SettingsLoad::DefaultsOnly) {
+        ui.ShowMessage(MessageKind::Warning, message, MessageButtons::Ok);
+    }
+    return result;
+}
+
+SettingsSave SaveStationSettings(
+    SettingsRecord& settings, const std::string& programFolder, Services& ui)
+{
+    std::string message;
+    const SettingsSave result = SaveSettings(settings, programFolder, &message);
+    if (result != SettingsSave::Saved) {
+        ui.ShowMessage(result == SettingsSave::ReadOnly ? MessageKind::Warning : MessageKind::Error,
+            message, MessageButtons::Ok);
+    }
+    return result;
+}
+
 } // namespace tolvex

@@ -3,8 +3,11 @@
 #ifndef TOLVEX_ENGINE_SETTINGS_NORMALISE_H
 #define TOLVEX_ENGINE_SETTINGS_NORMALISE_H
 
+#include "engine/services.h"
+#include "settings/settings_file.h"
 #include "settings/settings_record.h"
 
+#include <string>
 #include <string_view>
 
 namespace tolvex {
@@ -30,6 +33,20 @@ namespace tolvex {
 /// is never stored cut (a cut path names another folder): `TxThumbsPath` is
 /// then left empty and the other folders keep their value.
 void NormaliseSettings(SettingsRecord& settings, std::string_view programFolder);
+
+/// The station's load of TOLVEX.CFG at start-up (LoadSettings). When it has to
+/// start on settings it cannot save (a read-only file or folder, no room), a
+/// warning box tells the operator why, so the settings of the session are not
+/// lost unnoticed. The caller normalises the record afterwards.
+SettingsLoad LoadStationSettings(
+    SettingsRecord& settings, const std::string& programFolder, Services& ui);
+
+/// The station's save of TOLVEX.CFG (the header dialog's "&Done", exit, the
+/// main window's destruction; SaveSettings). A save that stores nothing shows
+/// the reason: an error box when the file could not be written, a warning box
+/// when TOLVEX.CFG is read-only (kept as it is, as the operator may want).
+SettingsSave SaveStationSettings(
+    SettingsRecord& settings, const std::string& programFolder, Services& ui);
 
 } // namespace tolvex
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receiver/line_decoder.h"
 
+#include "engine/colour_difference.h"
 #include "engine/dsp_port.h"
 #include "engine/signal_tables.h"
 
@@ -180,17 +181,9 @@ bool StoreLevel(EngineState& s, uint8_t c)
     // The component is complete; the next GapLen ticks are the gap after it.
     s.GapCount = 0;
     if (s.ColourDifference) {
-        // The gaps as they are sent: Robot 36 one chroma gap before its chroma
-        // half; Robot 72 one period more before R-Y and one less before B-Y.
-        if (k == 0) {
-            s.ChromaGapCount = s.AltChroma || s.ChromaGapLen == 0
-                ? s.ChromaGapLen
-                : static_cast<uint16_t>(s.ChromaGapLen + 1);
-        } else if (k == 1 && s.ChromaGapLen > 1) {
-            s.ChromaGapCount = static_cast<uint16_t>(s.ChromaGapLen - 1);
-        } else {
-            s.ChromaGapCount = 0;
-        }
+        // One chroma gap before each chroma part: Robot 36 before its one
+        // half, Robot 72 before R-Y and before B-Y.
+        s.ChromaGapCount = k == 0 || (k == 1 && !s.AltChroma) ? s.ChromaGapLen : uint16_t { 0 };
     } else {
         s.ChromaGapCount = 0;
     }
@@ -228,18 +221,7 @@ bool StoreLevel(EngineState& s, uint8_t c)
 
 LinePixel ColourOf(LinePixel e)
 {
-    const int y = e.Red;
-    const int cr = e.Green;
-    const int cb = e.Blue;
-    const int dR = cr >= 128 ? 2 * (cr - 128) : 2 * (127 - cr);
-    const int dB = cb >= 128 ? 2 * (cb - 128) : 2 * (127 - cb);
-    const int wR = WeightR[static_cast<std::size_t>(dR)];
-    const int wB = WeightB[static_cast<std::size_t>(dB)];
-    const int r = cr >= 128 ? y + dR - wR : std::max(0, y - dR);
-    const int b = cb >= 128 ? y + dB - wB : std::max(0, y - dB);
-    const int g = std::max(0, y - (cr >= 128 ? wR : -wR) - (cb >= 128 ? wB : -wB));
-    return { static_cast<uint8_t>(std::min(r, 255)), static_cast<uint8_t>(std::min(g, 255)),
-        static_cast<uint8_t>(std::min(b, 255)), 0 };
+    return RgbOfColourDifference(e.Red, e.Green, e.Blue);
 }
 
 void ColourConvert(EngineState& s)

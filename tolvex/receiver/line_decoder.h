@@ -51,8 +51,7 @@ bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f);
 bool StoreLevel(EngineState& state, uint8_t level);
 
 /// Y, R-Y, B-Y into R, G, B in `LineBuffer`, and in `LineBuffer2` for PD and
-/// Robot 36. The conversion is asymmetric: a positive difference raises R by
-/// 0.70 of it (B by 0.89), a negative one lowers it by the full amount.
+/// Robot 36: the ITU-R 601 colour difference (engine/colour_difference.h).
 void ColourConvert(EngineState& state);
 
 /// Converts one entry (bytes Y, Cr, Cb) to R, G, B.

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tolvex {
 
@@ -100,6 +102,7 @@ void ApplyFirstStartDefaults(SettingsRecord& record)
     record.PcmTiming22k = 15000;
     record.PcmTiming44k = 15000;
     record.Squelch = 200;
+    record.DspFlags |= kDspWidthNoise;
 }
 
 std::string ProgramFolder()
@@ -127,46 +130,93 @@ std::string SettingsFilePath(const std::string& programFolder)
     return programFolder + kSettingsFileName;
 }
 
-SettingsLoad LoadSettings(SettingsRecord& record, const std::string& programFolder)
-{
-    record = SettingsRecord {};
-    const std::string path = SettingsFilePath(programFolder);
+namespace {
 
-    // Read and write access, as every file open of the station asks for.
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat st { };
-    const bool openable = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
-        && !IsReadOnly(path, st);
-    if (!openable) {
-        fd.Close();
-        return SaveSettings(record, programFolder) == SettingsSave::Saved
-            ? SettingsLoad::Created
-            : SettingsLoad::DefaultsOnly;
-    }
-    uint8_t bytes[kSettingsRecordSize];
-    const std::size_t n = ReadUpTo(fd.get(), bytes, sizeof bytes);
-    RecordFromBytes(record, bytes, n);
-    return SettingsLoad::Loaded;
+/// A save's result, with the reason told to the operator when it is not Saved.
+struct SaveOutcome {
+    SettingsSave result;
+    std::string reason; ///< "PATH is read-only", ...; empty when saved
+};
+
+SaveOutcome NotSaved(SettingsSave result, std::string reason)
+{
+    return { result, std::move(reason) };
 }
 
-SettingsSave SaveSettings(SettingsRecord& record, const std::string& programFolder)
+SaveOutcome CannotWrite(const std::string& path, int error)
+{
+    return { SettingsSave::Failed,
+        "\"" + path + "\" cannot be written (" + std::strerror(error) + ")" };
+}
+
+/// A folder that must not be written to: no write permission bit at all
+/// (which also holds for root, who could create a file in it anyway), or not
+/// writable for this user.
+bool IsReadOnlyFolder(const std::string& folder)
+{
+    struct stat st { };
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+        && ((st.st_mode & kAnyWriteBit) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0);
+}
+
+/// Writes the record over the existing file itself: the bytes from the start,
+/// then the file is cut to the record's length and flushed to the disk. Not
+/// atomic (a crash in the middle leaves a mixed file), so only for a folder
+/// that takes no temporary file.
+SaveOutcome SaveInPlace(
+    const std::array<uint8_t, kSettingsRecordSize>& bytes, const std::string& target)
+{
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st { };
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        return CannotWrite(target, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NotSaved(SettingsSave::ReadOnly, "\"" + target + "\" is not a plain file");
+    }
+    // Writing before cutting: the file is never empty, and it keeps its inode,
+    // owner and permissions.
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())
+        || ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+        return CannotWrite(target, errno);
+    }
+    if (!fd.Close()) {
+        return CannotWrite(target, errno);
+    }
+    return { SettingsSave::Saved, {} };
+}
+
+SaveOutcome Save(SettingsRecord& record, const std::string& programFolder)
 {
     if (record.ConfigVersion == 0) {
         ApplyFirstStartDefaults(record);
     }
     std::string target = SettingsFilePath(programFolder);
+    const auto bytes = RecordBytes(record);
 
     struct stat st { };
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
-        if (!S_ISREG(st.st_mode) || IsReadOnly(target, st)) {
-            return SettingsSave::ReadOnly;
+        if (!S_ISREG(st.st_mode)) {
+            return NotSaved(SettingsSave::ReadOnly, "\"" + target + "\" is not a plain file");
+        }
+        if (IsReadOnly(target, st)) {
+            return NotSaved(SettingsSave::ReadOnly, "\"" + target + "\" is read-only");
         }
         // Replace the file a symbolic link points at, not the link.
         if (char* real = ::realpath(target.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }
+    }
+    if (IsReadOnlyFolder(FolderOf(target))) {
+        // A folder that takes no new file: a writable TOLVEX.CFG in it is
+        // written in place, a missing one cannot be made.
+        if (exists) {
+            return SaveInPlace(bytes, target);
+        }
+        return NotSaved(
+            SettingsSave::Failed, "\"" + target + "\" cannot be created in a read-only folder");
     }
 
     // A temporary file beside the target, so the rename stays on one file system.
@@ -181,7 +231,13 @@ SettingsSave SaveSettings(SettingsRecord& record, const std::string& programFold
         }
     }
     if (raw < 0) {
-        return SettingsSave::Failed;
+        const int error = errno;
+        // The folder refuses new files (its permissions or ownership, which
+        // the check above did not foresee): the file itself may still be written.
+        if (exists && (error == EACCES || error == EPERM)) {
+            return SaveInPlace(bytes, target);
+        }
+        return CannotWrite(target, error);
     }
     Fd fd(raw);
     if (exists) {
@@ -191,18 +247,79 @@ SettingsSave SaveSettings(SettingsRecord& record, const std::string& programFold
             // Not permitted for an ordinary user: the file then belongs to us.
         }
     }
-    const auto bytes = RecordBytes(record);
-    const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
-    if (!fd.Close() || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
+    bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
+    int error = written ? 0 : errno;
+    if (!fd.Close() && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
+        written = false;
+        error = errno;
+        // A sticky folder refuses to replace a file of another user that we
+        // may still write.
+        if (exists && (error == EACCES || error == EPERM)) {
+            ::unlink(temp.c_str());
+            return SaveInPlace(bytes, target);
+        }
+    }
+    if (!written) {
         ::unlink(temp.c_str());
-        return SettingsSave::Failed;
+        return CannotWrite(target, error);
     }
     // Make the rename itself durable; a failure here loses nothing already written.
     Fd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {
         ::fsync(dir.get());
     }
-    return SettingsSave::Saved;
+    return { SettingsSave::Saved, {} };
+}
+
+} // namespace
+
+SettingsLoad LoadSettings(
+    SettingsRecord& record, const std::string& programFolder, std::string* message)
+{
+    if (message != nullptr) {
+        message->clear();
+    }
+    record = SettingsRecord {};
+    const std::string path = SettingsFilePath(programFolder);
+
+    // Read and write access, as every file open of the station asks for.
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat st { };
+    const bool openable = fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
+        && !IsReadOnly(path, st);
+    if (!openable) {
+        fd.Close();
+        const SaveOutcome saved = Save(record, programFolder);
+        if (saved.result == SettingsSave::Saved) {
+            return SettingsLoad::Created;
+        }
+        if (message != nullptr) {
+            *message = "The station starts with the first-start settings and cannot save them: "
+                + saved.reason + ".";
+        }
+        return SettingsLoad::DefaultsOnly;
+    }
+    uint8_t bytes[kSettingsRecordSize];
+    const std::size_t n = ReadUpTo(fd.get(), bytes, sizeof bytes);
+    RecordFromBytes(record, bytes, n);
+    return SettingsLoad::Loaded;
+}
+
+SettingsSave SaveSettings(
+    SettingsRecord& record, const std::string& programFolder, std::string* message)
+{
+    const SaveOutcome saved = Save(record, programFolder);
+    if (message != nullptr) {
+        message->clear();
+        if (saved.result != SettingsSave::Saved) {
+            *message = "The settings were not saved: " + saved.reason + ".";
+        }
+    }
+    return saved.result;
 }
 
 } // namespace tolvex

@@ -4,15 +4,19 @@
 // TOLVEX.CFG: the settings record on disk, in the program folder.
 //
 // The station loads it once early at start-up and saves it at the header
-// dialog's "&Done", at exit and when the main window is destroyed. Settings file
-// operations never show an error: the results below are for the command line
-// and the tests, and the station ignores them.
+// dialog's "&Done", at exit and when the main window is destroyed. A save that
+// does not store the record says why (a text for a message box), so that the
+// station can tell the operator that the settings of the session are lost; a
+// load tells when the station has to start on settings it cannot save.
 //
 // A save writes the whole record to a temporary file beside TOLVEX.CFG and
 // renames it over the old one, so a program that dies in the middle of a save
-// leaves the old file or the new one, never a torn or empty one. A TOLVEX.CFG
-// that is read-only (no write permission bit, or not writable for this user) is
-// never replaced, also when the program runs as root.
+// leaves the old file or the new one, never a torn or empty one. Where the
+// folder takes no new file but TOLVEX.CFG itself may be written, the record is
+// written over the file in place instead (and flushed to the disk). A
+// TOLVEX.CFG that is read-only (no write permission bit, or not writable for
+// this user) is never replaced, also when the program runs as root; a folder
+// without any write permission bit counts as read-only in the same way.
 //
 // Only the standard library and POSIX: the settings fuzz target compiles this
 // file on its own.
@@ -44,13 +48,16 @@ enum class SettingsLoad {
 enum class SettingsSave {
     Saved, ///< the whole record is in TOLVEX.CFG
     ReadOnly, ///< TOLVEX.CFG is read-only (or not a plain file): left as it was
-    Failed, ///< the file could not be written; TOLVEX.CFG (if any) is unchanged
+    Failed, ///< the file could not be written (no room, no folder, a read-only
+            ///< folder without TOLVEX.CFG, an input/output error)
 };
 
-/// The eight values a save fills in while `ConfigVersion` is 0 (a new
-/// record): `ConfigVersion` 2, `PcmTiming` 15000, `SampleRateChoice` 11025,
-/// `Sharpness` 1000, `PcmTimingLow`, `PcmTiming22k`, `PcmTiming44k` 15000 and
-/// `Squelch` 200. The command line starts from a zero record with these (and
+/// The values a save fills in while `ConfigVersion` is 0 (a new record):
+/// `ConfigVersion` 2, `PcmTiming` 15000, `SampleRateChoice` 11025,
+/// `Sharpness` 1000, `PcmTimingLow`, `PcmTiming22k`, `PcmTiming44k` 15000,
+/// `Squelch` 200, and the "Width Noise" bit of `DspFlags` (the noise-robust
+/// estimator; its other bits are kept), which makes byte 1419 of a new file
+/// 0x02. The command line starts from a zero record with these (and
 /// NormaliseSettings), without any file.
 void ApplyFirstStartDefaults(SettingsRecord& record);
 
@@ -59,13 +66,18 @@ void ApplyFirstStartDefaults(SettingsRecord& record);
 /// file, or one that cannot be opened for reading and writing (read-only),
 /// counts as a first start: SaveSettings fills in the defaults and writes the
 /// file (a read-only one is not replaced). Text lengths beyond their fields are
-/// clamped.
-SettingsLoad LoadSettings(SettingsRecord& record, const std::string& programFolder);
+/// clamped. With DefaultsOnly, message (when given) receives the text to show
+/// the operator, one sentence ending in a full stop; otherwise it is cleared.
+SettingsLoad LoadSettings(
+    SettingsRecord& record, const std::string& programFolder, std::string* message = nullptr);
 
 /// Saves the record to TOLVEX.CFG in programFolder. While `ConfigVersion` is 0
 /// it first applies the first-start defaults (ApplyFirstStartDefaults), over
-/// whatever the run put into those eight fields.
-SettingsSave SaveSettings(SettingsRecord& record, const std::string& programFolder);
+/// whatever the run put into those fields. Unless the result is Saved, message
+/// (when given) receives the text to show the operator ("The settings were not
+/// saved: ... is read-only."); otherwise it is cleared.
+SettingsSave SaveSettings(
+    SettingsRecord& record, const std::string& programFolder, std::string* message = nullptr);
 
 } // namespace tolvex
 

@@ -3,6 +3,7 @@
 #include "settings/settings_record.h"
 
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace tolvex {
@@ -139,23 +140,65 @@ void ClampStringLengths(SettingsRecord& record)
     }
 }
 
-std::string Latin1ToUtf8(std::string_view latin1)
+namespace {
+
+/// Code points of the bytes 0x80..0x9F in Windows-1252. The five codes the
+/// code page leaves undefined keep their own value (a C1 control character),
+/// so that a text read from the record and stored again keeps every byte.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98..9F
+};
+
+char32_t CodePointOf(unsigned char c)
+{
+    return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c;
+}
+
+/// The Windows-1252 byte of a code point; '?' when it has none.
+char ByteOf(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        return static_cast<char>(cp);
+    }
+    for (std::size_t i = 0; i < std::size(kHighControls); ++i) {
+        if (kHighControls[i] == cp) {
+            return static_cast<char>(0x80 + i);
+        }
+    }
+    return '?';
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        // The table holds nothing beyond U+FFFF.
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string Windows1252ToUtf8(std::string_view text)
 {
     std::string out;
-    out.reserve(latin1.size());
-    for (const char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+    out.reserve(text.size());
+    for (const char ch : text) {
+        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(ch)));
     }
     return out;
 }
 
-std::string Utf8ToLatin1(std::string_view utf8)
+std::string Utf8ToWindows1252(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -167,32 +210,38 @@ std::string Utf8ToLatin1(std::string_view utf8)
             ++i;
             continue;
         }
-        // Length of the sequence from its lead byte; 0 for a stray byte.
+        // Length of the sequence from its lead byte, and the smallest code
+        // point that needs that length (below it the form is overlong); 0 for
+        // a stray byte.
         std::size_t len = 0;
-        uint32_t cp = 0;
+        char32_t cp = 0;
+        char32_t least = 0;
         if ((c & 0xE0) == 0xC0) {
             len = 2;
             cp = c & 0x1Fu;
+            least = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
             len = 3;
             cp = c & 0x0Fu;
+            least = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
             len = 4;
             cp = c & 0x07u;
+            least = 0x10000;
         }
-        bool valid = len != 0 && i + len <= utf8.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
+        bool whole = len != 0 && i + len <= utf8.size();
+        for (std::size_t k = 1; whole && k < len; ++k) {
             const auto cc = static_cast<unsigned char>(utf8[i + k]);
-            valid = (cc & 0xC0) == 0x80;
+            whole = (cc & 0xC0) == 0x80;
             cp = (cp << 6) | (cc & 0x3Fu);
         }
-        if (!valid) {
+        if (!whole) {
             out.push_back('?');
             ++i;
             continue;
         }
-        // Two-byte sequences carry U+0080..U+07FF; below U+0080 they are overlong.
-        out.push_back(len == 2 && cp >= 0x80 && cp <= 0xFF ? static_cast<char>(cp) : '?');
+        const bool valid = cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        out.push_back(valid ? ByteOf(cp) : '?');
         i += len;
     }
     return out;

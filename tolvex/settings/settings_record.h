@@ -16,8 +16,10 @@
 //     settings.CallSign.Assign("DL0ABC");  // cut to the field's capacity
 //     std::string_view call = settings.CallSign.View();
 //
-// Texts are Latin-1 (character 216 is the slashed zero), length-prefixed, with
-// a fixed capacity; the bytes after the length are carried through unchanged.
+// Texts are Windows-1252, the Western "ANSI" code page (character 216 is the
+// slashed zero, 0x80 the euro sign), length-prefixed, with a fixed capacity;
+// the bytes after the length are carried through unchanged. In memory outside
+// the record (the command line, messages) texts are UTF-8.
 //
 // Only the standard library: the settings fuzz target compiles this file on
 // its own.
@@ -90,7 +92,7 @@ private:
     LeDword u_;
 };
 
-/// Length-prefixed Latin-1 text of capacity N ("string[N]", N + 1 bytes).
+/// Length-prefixed Windows-1252 text of capacity N ("string[N]", N + 1 bytes).
 /// A stored length above N (a damaged or foreign file) reads as N.
 template<std::size_t N> class PString {
     static_assert(N >= 1 && N <= 255);
@@ -251,12 +253,23 @@ void RecordFromBytes(SettingsRecord& record, const uint8_t* bytes, std::size_t s
 /// Clamps the length byte of every text field to the field's capacity.
 void ClampStringLengths(SettingsRecord& record);
 
-/// Latin-1 text as UTF-8 (for the command line and messages).
-std::string Latin1ToUtf8(std::string_view latin1);
+/// Windows-1252 text as UTF-8 (for the command line and messages). Every byte
+/// has a form: the five codes that Windows-1252 leaves undefined (0x81, 0x8D,
+/// 0x8F, 0x90, 0x9D) become the C1 control characters of the same value
+/// (U+0081 ...), so Utf8ToWindows1252 gives back every byte of any text.
+std::string Windows1252ToUtf8(std::string_view text);
 
-/// UTF-8 text as Latin-1; characters outside Latin-1, and bytes that are not
-/// valid UTF-8, become '?'.
-std::string Utf8ToLatin1(std::string_view utf8);
+/// UTF-8 text as Windows-1252 (for the record's texts). A character with no
+/// Windows-1252 form becomes '?', and so does each malformed sequence (an
+/// overlong form, a surrogate, a code point beyond U+10FFFF) and each byte of
+/// a cut sequence or a stray continuation byte.
+std::string Utf8ToWindows1252(std::string_view utf8);
+
+/// The former name of Windows1252ToUtf8, for callers not yet moved over.
+inline std::string Latin1ToUtf8(std::string_view text)
+{
+    return Windows1252ToUtf8(text);
+}
 
 } // namespace tolvex
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transmitter/line_builder.h"
 
+#include "engine/colour_difference.h"
 #include "engine/signal_tables.h"
 
 #include <algorithm>
@@ -23,20 +24,21 @@ void ReadRow(const PictureBuffer& source, uint32_t row, uint16_t width, LineBuff
     }
 }
 
+/// The luminance of the grey modes.
 uint8_t LumaOf(const LinePixel& p)
 {
     return Luma(p.Red, p.Green, p.Blue);
 }
 
+/// The luminance the colour-difference modes (Robot, PD) send with Cr and Cb.
+uint8_t Luma601Of(const LinePixel& p)
+{
+    return Luma601(p.Red, p.Green, p.Blue);
+}
+
 uint8_t Mean(uint8_t a, uint8_t b)
 {
     return static_cast<uint8_t>((a + b) / 2);
-}
-
-/// 128 + (c - y) / 2, the quotient truncated toward zero: 1..255.
-uint8_t Chroma(uint8_t c, uint8_t y)
-{
-    return static_cast<uint8_t>(128 + (static_cast<int>(c) - static_cast<int>(y)) / 2);
 }
 
 uint8_t Component(const LinePixel& p, uint16_t i)
@@ -64,11 +66,11 @@ void TwoRowLine(EngineState& s, const PictureBuffer& source, LineScratch& w, Ton
     for (uint16_t x = 0; x < width; ++x) {
         const LinePixel& p1 = s.LineBuffer[x];
         const LinePixel& p2 = s.LineBuffer2[x];
-        w.Y[x] = LumaOf(p1);
-        w.Y2[x] = LumaOf(p2);
+        w.Y[x] = Luma601Of(p1);
+        w.Y2[x] = Luma601Of(p2);
         const uint8_t yMean = Mean(w.Y[x], w.Y2[x]);
-        w.RyRow[x] = Chroma(Mean(p1.Red, p2.Red), yMean);
-        w.ByRow[x] = Chroma(Mean(p1.Blue, p2.Blue), yMean);
+        w.RyRow[x] = RedDifference(Mean(p1.Red, p2.Red), yMean);
+        w.ByRow[x] = BlueDifference(Mean(p1.Blue, p2.Blue), yMean);
     }
     for (uint16_t x = 0; x < width; ++x) {
         list.Emit(w.Y[x]);
@@ -101,7 +103,8 @@ void TwoRowLine(EngineState& s, const PictureBuffer& source, LineScratch& w, Ton
     }
 }
 
-/// Robot 72: Y, then R-Y and B-Y at half the horizontal resolution.
+/// Robot 72: Y, then R-Y and B-Y at half the horizontal resolution, each
+/// after a chroma gap (1500 Hz before R-Y, 2300 Hz before B-Y).
 void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneList& list)
 {
     const uint16_t width = Width(s);
@@ -109,24 +112,21 @@ void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneL
     switch (i) {
     case 0:
         for (uint16_t x = 0; x < width; ++x) {
-            w.Y[x] = LumaOf(line[x]);
+            w.Y[x] = Luma601Of(line[x]);
             list.Emit(w.Y[x]);
         }
-        if (s.ChromaGapLen > 0) {
-            list.Tone(kPorchFreq, s.ChromaGapLen + 1u);
-        }
+        list.Tone(kPorchFreq, s.ChromaGapLen);
         break;
     case 1:
         for (uint16_t x = 1; x < width; x += 2) {
-            list.Emit(Chroma(Mean(line[x - 1].Red, line[x].Red), Mean(w.Y[x - 1], w.Y[x])));
+            list.Emit(RedDifference(Mean(line[x - 1].Red, line[x].Red), Mean(w.Y[x - 1], w.Y[x])));
         }
-        if (s.ChromaGapLen > 1) {
-            list.Tone(kByGapFreq, s.ChromaGapLen - 1u);
-        }
+        list.Tone(kByGapFreq, s.ChromaGapLen);
         break;
     case 2:
         for (uint16_t x = 1; x < width; x += 2) {
-            list.Emit(Chroma(Mean(line[x - 1].Blue, line[x].Blue), Mean(w.Y[x - 1], w.Y[x])));
+            list.Emit(
+                BlueDifference(Mean(line[x - 1].Blue, line[x].Blue), Mean(w.Y[x - 1], w.Y[x])));
         }
         break;
     default:

@@ -1,11 +1,15 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/headless_services.h"
 #include "engine/settings_normalise.h"
 #include "settings/settings_file.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tolvex {
@@ -45,6 +49,7 @@ TEST(NormaliseSettings, FirstStartRecordBecomesUsable)
     // Untouched: the values the first start wrote.
     EXPECT_EQ(r.Squelch, 200);
     EXPECT_EQ(r.PcmTiming, 15000);
+    EXPECT_EQ(r.DspFlags, kDspWidthNoise);
 }
 
 TEST(NormaliseSettings, UsableValuesAreKept)
@@ -151,6 +156,48 @@ TEST(NormaliseSettings, IsIdempotent)
     const auto once = RecordBytes(r);
     NormaliseSettings(r, kFolder);
     EXPECT_EQ(RecordBytes(r), once);
+}
+
+// The station's load and save tell the operator when the settings cannot be
+// kept: a warning at start-up, an error for a save that failed, a warning for
+// a read-only TOLVEX.CFG; nothing when all is well.
+TEST(StationSettings, LoadAndSaveTellWhatCannotBeKept)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "korvane-station-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const std::string folder = pattern + "/";
+    const std::string file = "\"" + folder + "TOLVEX.CFG\"";
+    HeadlessServices ui(nullptr);
+    SettingsRecord r {};
+
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0); // no file, and none can be made
+    EXPECT_EQ(LoadStationSettings(r, folder, ui), SettingsLoad::DefaultsOnly);
+    EXPECT_EQ(SaveStationSettings(r, folder, ui), SettingsSave::Failed);
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[0].Kind, MessageKind::Warning);
+    EXPECT_EQ(ui.Messages[0].Text,
+        "The station starts with the first-start settings and cannot save them: " + file
+            + " cannot be created in a read-only folder.");
+    EXPECT_EQ(ui.Messages[1].Kind, MessageKind::Error);
+    EXPECT_EQ(ui.Messages[1].Text,
+        "The settings were not saved: " + file + " cannot be created in a read-only folder.");
+
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ui.Messages.clear();
+    EXPECT_EQ(LoadStationSettings(r, folder, ui), SettingsLoad::Created);
+    EXPECT_EQ(SaveStationSettings(r, folder, ui), SettingsSave::Saved);
+    EXPECT_TRUE(ui.Messages.empty());
+
+    ASSERT_EQ(::chmod((folder + "TOLVEX.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(SaveStationSettings(r, folder, ui), SettingsSave::ReadOnly);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Kind, MessageKind::Warning);
+    EXPECT_EQ(ui.Messages[0].Text, "The settings were not saved: " + file + " is read-only.");
+
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 } // namespace

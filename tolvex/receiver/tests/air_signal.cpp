@@ -4,6 +4,7 @@
 
 #include "engine/avt_header.h"
 #include "engine/call_id.h"
+#include "engine/colour_difference.h"
 #include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
@@ -49,9 +50,21 @@ int Luma(const Rgb& p)
         static_cast<uint8_t>(p.R), static_cast<uint8_t>(p.G), static_cast<uint8_t>(p.B));
 }
 
-int Chroma(int c, int y)
+/// The luminance that the colour-difference modes send.
+int Luma601(const Rgb& p)
 {
-    return 128 + (c - y) / 2; // truncated toward zero
+    return tolvex::Luma601(
+        static_cast<uint8_t>(p.R), static_cast<uint8_t>(p.G), static_cast<uint8_t>(p.B));
+}
+
+int RedDifference(int r, int y)
+{
+    return tolvex::RedDifference(static_cast<uint8_t>(r), static_cast<uint8_t>(y));
+}
+
+int BlueDifference(int b, int y)
+{
+    return tolvex::BlueDifference(static_cast<uint8_t>(b), static_cast<uint8_t>(y));
 }
 
 /// The line generator of the sender, one mode at a time.
@@ -137,23 +150,21 @@ private:
             if (s.ColourDifference) {
                 if (i == 0) {
                     for (int x = 0; x < w; ++x) {
-                        y[static_cast<std::size_t>(x)] = Luma(line[static_cast<std::size_t>(x)]);
+                        y[static_cast<std::size_t>(x)] = Luma601(line[static_cast<std::size_t>(x)]);
                         Emit(out, y[static_cast<std::size_t>(x)]);
                     }
-                    if (s.ChromaGapLen > 0) {
-                        Tone(out, kBlackFreq, s.ChromaGapLen + 1);
-                    }
+                    Tone(out, kBlackFreq, s.ChromaGapLen);
                 } else {
                     for (int x = 1; x < w; x += 2) {
                         const auto a = static_cast<std::size_t>(x - 1);
                         const auto b = static_cast<std::size_t>(x);
                         const int yy = (y[a] + y[b]) / 2;
-                        const int c
-                            = i == 1 ? (line[a].R + line[b].R) / 2 : (line[a].B + line[b].B) / 2;
-                        Emit(out, Chroma(c, yy));
+                        Emit(out,
+                            i == 1 ? RedDifference((line[a].R + line[b].R) / 2, yy)
+                                   : BlueDifference((line[a].B + line[b].B) / 2, yy));
                     }
-                    if (i == 1 && s.ChromaGapLen > 1) {
-                        Tone(out, kWhiteFreq, s.ChromaGapLen - 1);
+                    if (i == 1) {
+                        Tone(out, kWhiteFreq, s.ChromaGapLen);
                     }
                 }
                 continue;
@@ -184,13 +195,13 @@ private:
         const std::vector<Rgb> second = Row(s.LineOffset + s.TxRow);
         std::vector<int> y1(static_cast<std::size_t>(w)), y2(y1), ry(y1), by(y1);
         for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
-            y1[x] = Luma(first[x]);
-            y2[x] = Luma(second[x]);
+            y1[x] = Luma601(first[x]);
+            y2[x] = Luma601(second[x]);
             const int r = (first[x].R + second[x].R) / 2;
             const int b = (first[x].B + second[x].B) / 2;
             const int yy = (y1[x] + y2[x]) / 2;
-            ry[x] = Chroma(r, yy);
-            by[x] = Chroma(b, yy);
+            ry[x] = RedDifference(r, yy);
+            by[x] = BlueDifference(b, yy);
         }
         for (int v : y1) {
             Emit(out, v);

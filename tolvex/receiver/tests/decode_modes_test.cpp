@@ -5,9 +5,8 @@
 // of a colour test picture, then `korvane decode` of the recording. The VIS
 // code must be recognised and the picture come back in place: no slant, no
 // colour component shifted against the others, no row out of place. The
-// PSNR of each mode is printed; the colour-difference modes lose saturation
-// by their asymmetric conversion and chroma resolution, the half-height modes
-// vertical detail.
+// PSNR of each mode is printed; the colour-difference modes lose chroma
+// resolution, the half-height modes vertical detail.
 #include "engine/mode_table.h"
 #include "receiver/tests/air_signal.h"
 #include "receiver/tests/air_wav.h"

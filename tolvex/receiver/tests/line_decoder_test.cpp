@@ -96,6 +96,7 @@ TEST(PixelTick, SharpenPushesAwayFromTheLastLevelWithoutWrapping)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sharpness);
         Receiving rx(kFax120);
+        rx.Settings.DspFlags = 0; // sharpening is for "Width Noise" off
         rx.Settings.Sharpness = c.sharpness;
         rx.State.WriteColumn = 319;
         rx.State.LastClamped = c.lastClamped;
@@ -143,8 +144,10 @@ TEST(StoreLevel, Robot72InterpolatesChromaAndNeutralisesTheLastColumn)
 {
     Receiving rx(kRc72);
     EXPECT_FALSE(rx.Store(100, 320)); // Y
-    for (int i = 0; i < 15; ++i) {
-        EXPECT_FALSE(StoreLevel(rx.State, 0)); // the chroma gap before R-Y, skipped
+    // The gap before R-Y, 14 periods: skipped; the 15th tick is R-Y's first.
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_FALSE(StoreLevel(rx.State, 0));
+        EXPECT_EQ(rx.State.ComponentPos, 0) << "gap tick " << i;
     }
     for (int k = 0; k < 160; ++k) {
         EXPECT_FALSE(StoreLevel(rx.State, static_cast<uint8_t>(10 + k)));
@@ -156,6 +159,17 @@ TEST(StoreLevel, Robot72InterpolatesChromaAndNeutralisesTheLastColumn)
     EXPECT_EQ(b[318].Green, 169);
     EXPECT_EQ(b[319].Green, 128) << "the last column gets no colour";
     EXPECT_EQ(b[100].Red, 100) << "Y";
+    // The gap before B-Y, 14 periods as well; then B-Y completes the line.
+    EXPECT_EQ(rx.State.ChromaGapCount, 14);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_FALSE(StoreLevel(rx.State, 255));
+    }
+    for (int k = 0; k < 159; ++k) {
+        EXPECT_FALSE(StoreLevel(rx.State, static_cast<uint8_t>(50 + k)));
+    }
+    EXPECT_EQ(b[0].Blue, 50) << "B-Y starts right after its gap";
+    EXPECT_EQ(b[316].Blue, 208);
+    EXPECT_TRUE(StoreLevel(rx.State, 209));
 }
 
 TEST(StoreLevel, Robot36PairsTheRyLineWithTheFollowingByLine)
@@ -181,18 +195,21 @@ TEST(StoreLevel, Robot36PairsTheRyLineWithTheFollowingByLine)
     EXPECT_EQ(lower.Colour(), wantLower.Colour());
 }
 
-TEST(ColourConvert, AsymmetricConversionOfColourDifferences)
+TEST(ColourConvert, Itu601ColourDifference)
 {
+    // R = Y + (Cr - 128) / 0.713, B = Y + (Cb - 128) / 0.564,
+    // G = Y - 0.714 (Cr - 128) - 0.344 (Cb - 128); rounded, held in 0..255.
     struct Case {
         LinePixel in; // Y, Cr, Cb
         LinePixel out; // R, G, B
     };
     const Case cases[] = {
         { { 100, 128, 128, 0 }, { 100, 100, 100, 0 } }, // no colour
-        { { 20, 255, 128, 0 }, { 198, 0, 20, 0 } }, // R 20 + 254 - 76; G 20 - 76 clamped
-        { { 200, 128, 255, 0 }, { 200, 173, 255, 0 } }, // B 200 + 254 - 27 clamped; G 200 - 27
-        { { 100, 0, 128, 0 }, { 0, 176, 100, 0 } }, // negative R-Y: R lowered fully, G raised
-        { { 100, 127, 127, 0 }, { 100, 100, 100, 0 } }, // 127 counts as no colour too
+        { { 128, 160, 96, 0 }, { 173, 116, 71, 0 } }, // 128 + 44.9; 128 - 22.9 + 11.0; 128 - 56.7
+        { { 124, 182, 86, 0 }, { 200, 99, 50, 0 } }, // what red 200, green 100, blue 50 sends
+        { { 20, 255, 128, 0 }, { 198, 0, 20, 0 } }, // R 20 + 178.1; G 20 - 90.7 held at 0
+        { { 200, 128, 255, 0 }, { 200, 156, 255, 0 } }, // B 200 + 225.2 held at 255
+        { { 100, 0, 128, 0 }, { 0, 191, 100, 0 } }, // R 100 - 179.5 held at 0; G 100 + 91.4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()

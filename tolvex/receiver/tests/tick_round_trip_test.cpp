@@ -50,8 +50,7 @@ TEST_P(TickRoundTrip, PictureComesBackInPlace)
     EXPECT_LE(rows, 0);
     EXPECT_GE(rows, (mode.ModeFlags & kHalfHeight) != 0 ? -1 : 0);
     // Full-resolution modes lose only the level steps; half height loses
-    // vertical detail; the colour-difference modes lose chroma resolution and,
-    // by their asymmetric conversion, saturation.
+    // vertical detail; the colour-difference modes lose chroma resolution.
     const bool colourDifference = halfChroma || mode.ComponentCount() == 4;
     const double least
         = colourDifference ? 17.0 : ((mode.ModeFlags & kHalfHeight) != 0 ? 20.0 : 40.0);

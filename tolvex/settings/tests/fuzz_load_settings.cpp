@@ -3,8 +3,10 @@
 //
 // libFuzzer target: LoadSettings on arbitrary contents of TOLVEX.CFG, then the
 // start-up normalisation and a save, as the station does at start-up. Checks
-// that no input crashes it, that every text stays within its field, and that
-// what was saved loads back to the same bytes.
+// that no input crashes it, that every text stays within its field and keeps
+// its bytes through UTF-8, and that what was saved loads back to the same
+// bytes. Its seeds (make_settings_seeds) are written into the corpus folder at
+// build time.
 #include "engine/settings_normalise.h"
 #include "settings/settings_file.h"
 
@@ -37,9 +39,14 @@ const std::string& Folder()
     return folder;
 }
 
+/// A text stays within its field, and survives the trip to UTF-8 and back
+/// byte for byte.
 template<std::size_t N> void CheckText(const tolvex::PString<N>& text)
 {
     if (text.View().size() > N || text.StoredLength() > N) {
+        std::abort();
+    }
+    if (tolvex::Utf8ToWindows1252(tolvex::Windows1252ToUtf8(text.View())) != text.View()) {
         std::abort();
     }
 }
@@ -61,9 +68,14 @@ void LoadNormaliseSave(const uint8_t* data, std::size_t size)
     if (LoadSettings(record, Folder()) != SettingsLoad::Loaded) {
         std::abort();
     }
+    CheckText(record.HeaderText);
+    CheckText(record.PicDefaultPath);
     CheckText(record.CallSign);
-    CheckText(record.TextLine);
+    CheckText(record.HeaderFontName);
     CheckText(record.NotebookPage);
+    CheckText(record.TextFontName);
+    CheckText(record.TextLine);
+    CheckText(record.HeaderBmpPath);
     for (const auto& preset : record.TextPresets) {
         CheckText(preset);
     }

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,7 +83,7 @@ TEST_F(SettingsFileTest, FirstStartWritesTheDefaultRecord)
         uint16_t value;
     };
     const Expected defaults[] = { { 0, 2 }, { 11, 15000 }, { 13, 1000 }, { 19, 11025 },
-        { 21, 15000 }, { 23, 15000 }, { 25, 15000 }, { 983, 200 } };
+        { 21, 15000 }, { 23, 15000 }, { 25, 15000 }, { 983, 200 }, { 1419, kDspWidthNoise } };
     std::vector<bool> isDefault(bytes.size(), false);
     for (const auto& d : defaults) {
         SCOPED_TRACE(d.offset);
@@ -95,6 +97,7 @@ TEST_F(SettingsFileTest, FirstStartWritesTheDefaultRecord)
     }
     EXPECT_EQ(bytes[0], 0x02);
     EXPECT_EQ(bytes[1], 0x00);
+    EXPECT_EQ(bytes[1419], 0x02); // DspFlags: "Width Noise"
     EXPECT_EQ(record.Squelch, 200);
     EXPECT_TRUE(OtherEntries().empty());
 }
@@ -179,6 +182,171 @@ TEST_F(SettingsFileTest, ReadOnlyFileYieldsTheDefaultsAndIsNotOverwritten)
     ASSERT_EQ(::stat(CfgPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_TRUE(OtherEntries().empty());
+}
+
+// A folder that takes no new file (no write permission bit, which holds for
+// root too) with a writable TOLVEX.CFG in it: the record is written over the
+// file itself, exact and cut to the record's length, keeping its permissions.
+TEST_F(SettingsFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    for (const std::size_t oldSize : { std::size_t { 10 }, std::size_t { 2000 } }) {
+        SCOPED_TRACE(oldSize);
+        ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+        std::vector<uint8_t> old(oldSize, 0x55);
+        old[0] = 2;
+        old[1] = 0;
+        WriteCfg(old);
+        ASSERT_EQ(::chmod(CfgPath().c_str(), 0640), 0);
+        struct stat before { };
+        ASSERT_EQ(::stat(CfgPath().c_str(), &before), 0);
+        ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+
+        SettingsRecord record {};
+        ASSERT_EQ(LoadSettings(record, folder_), SettingsLoad::Loaded);
+        record.CallSign.Assign("DL0ABC");
+        record.Squelch = 123;
+        std::string message = "left from before";
+        ASSERT_EQ(SaveSettings(record, folder_, &message), SettingsSave::Saved);
+        EXPECT_EQ(message, "");
+
+        const auto expected = RecordBytes(record);
+        EXPECT_EQ(ReadCfg(), std::vector<uint8_t>(expected.begin(), expected.end()));
+        struct stat after { };
+        ASSERT_EQ(::stat(CfgPath().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_TRUE(OtherEntries().empty());
+        SettingsRecord again {};
+        ASSERT_EQ(LoadSettings(again, folder_), SettingsLoad::Loaded);
+        EXPECT_EQ(again.CallSign.View(), "DL0ABC");
+    }
+}
+
+// The same for an ordinary user, whom the permissions themselves stop: in a
+// folder of another user, and in a sticky folder (as /tmp is) that refuses to
+// replace another user's file, a TOLVEX.CFG this user may write is written in
+// place. As root the save runs in a child process with the rights of "nobody".
+TEST_F(SettingsFileTest, OrdinaryUserWritesInPlaceWhereTheFolderRefuses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+    } cases[] = { { "other-users-folder", 0755 }, { "sticky-folder", 01777 } };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir_ / c.name;
+        const std::string folder = sub.string() + "/";
+        ASSERT_TRUE(fs::create_directory(sub));
+        ASSERT_EQ(::chmod(sub.c_str(), c.folderMode), 0);
+        std::vector<uint8_t> old(1423, 0);
+        old[0] = 2;
+        {
+            std::ofstream out(sub / "TOLVEX.CFG", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(old.data()), 1423);
+        }
+        ASSERT_EQ(::chmod((sub / "TOLVEX.CFG").c_str(), 0666), 0);
+        struct stat before { };
+        ASSERT_EQ(::stat((sub / "TOLVEX.CFG").c_str(), &before), 0);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+            SettingsRecord record {};
+            if (LoadSettings(record, folder) != SettingsLoad::Loaded) {
+                ::_exit(4);
+            }
+            record.Squelch = 77;
+            ::_exit(SaveSettings(record, folder) == SettingsSave::Saved ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        std::ifstream in(sub / "TOLVEX.CFG", std::ios::binary);
+        const std::vector<uint8_t> saved { std::istreambuf_iterator<char>(in),
+            std::istreambuf_iterator<char>() };
+        old[983] = 77;
+        EXPECT_EQ(saved, old);
+        struct stat after { };
+        ASSERT_EQ(::stat((sub / "TOLVEX.CFG").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+    }
+}
+
+// A read-only file in a read-only folder: the defaults at start, nothing
+// written, and both the load and the save say why.
+TEST_F(SettingsFileTest, ReadOnlyFileInAReadOnlyFolderIsRefusedWithAMessage)
+{
+    std::vector<uint8_t> bytes(1423, 0);
+    bytes[0] = 2;
+    bytes[983] = 33;
+    WriteCfg(bytes);
+    ASSERT_EQ(::chmod(CfgPath().c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const std::string quoted = "\"" + CfgPath().string() + "\"";
+
+    SettingsRecord record {};
+    std::string message;
+    EXPECT_EQ(LoadSettings(record, folder_, &message), SettingsLoad::DefaultsOnly);
+    EXPECT_EQ(message,
+        "The station starts with the first-start settings and cannot save them: " + quoted
+            + " is read-only.");
+    EXPECT_EQ(record.Squelch, 200);
+
+    record.Squelch = 99;
+    EXPECT_EQ(SaveSettings(record, folder_, &message), SettingsSave::ReadOnly);
+    EXPECT_EQ(message, "The settings were not saved: " + quoted + " is read-only.");
+    EXPECT_EQ(ReadCfg(), bytes);
+    EXPECT_TRUE(OtherEntries().empty());
+}
+
+// Every save that stores nothing says why.
+TEST_F(SettingsFileTest, FailedSavesSayWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare; // returns the program folder
+        SettingsSave result;
+        std::string reason; // after the quoted file name
+    };
+    const std::vector<Case> cases = {
+        { "no file in a read-only folder",
+            [this] {
+                fs::create_directory(dir_ / "ro");
+                fs::permissions(dir_ / "ro", fs::perms(0555));
+                return folder_ + "ro/";
+            },
+            SettingsSave::Failed, " cannot be created in a read-only folder." },
+        { "no such folder", [this] { return folder_ + "no/such/"; }, SettingsSave::Failed,
+            " cannot be written (No such file or directory)." },
+        { "a folder in the file's place",
+            [this] {
+                fs::create_directories(dir_ / "dir" / "TOLVEX.CFG");
+                return folder_ + "dir/";
+            },
+            SettingsSave::ReadOnly, " is not a plain file." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.prepare();
+        SettingsRecord record {};
+        ApplyFirstStartDefaults(record);
+        std::string message;
+        EXPECT_EQ(SaveSettings(record, folder, &message), c.result);
+        EXPECT_EQ(message,
+            "The settings were not saved: \"" + SettingsFilePath(folder) + "\"" + c.reason);
+        EXPECT_FALSE(fs::is_regular_file(SettingsFilePath(folder)));
+    }
 }
 
 TEST_F(SettingsFileTest, TextsAndTheBytesAfterThemAreCarriedThrough)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_record.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -137,15 +138,15 @@ TEST(SettingsRecord, ShortInputFillsOnlyItsOwnLength)
     EXPECT_EQ(record.Squelch, 123);
 }
 
-struct Latin1Case {
+struct TextCase {
     const char* name;
     std::string utf8;
-    std::string latin1;
+    std::string stored; // Windows-1252
 };
 
-TEST(SettingsRecord, Latin1TextsConvertToAndFromUtf8)
+TEST(SettingsRecord, Windows1252TextsConvertToAndFromUtf8)
 {
-    const std::vector<Latin1Case> cases = {
+    const std::vector<TextCase> cases = {
         { "ascii", "DL0ABC", "DL0ABC" },
         { "slashed zero",
             "DL\xC3\x98"
@@ -153,20 +154,63 @@ TEST(SettingsRecord, Latin1TextsConvertToAndFromUtf8)
             "DL\xD8"
             "ABC" },
         { "upper half", "\xC2\xA0\xC3\xBF", "\xA0\xFF" },
+        { "euro sign", "5 \xE2\x82\xAC", "5 \x80" },
+        { "typographic quotes", "\xE2\x80\x9Chi\xE2\x80\x9D \xE2\x80\x98x\xE2\x80\x99",
+            "\x93hi\x94 \x91x\x92" },
+        { "dashes, ellipsis, trade mark", "\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA6\xE2\x84\xA2",
+            "\x96\x97\x85\x99" },
+        { "caron and ligatures", "\xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8\xC6\x92",
+            "\x8A\x8C\x8E\x9F\x83" },
+        { "undefined codes as C1 controls", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
+            "\x81\x8D\x8F\x90\x9D" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1);
-        EXPECT_EQ(Latin1ToUtf8(c.latin1), c.utf8);
+        EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.stored);
+        EXPECT_EQ(Windows1252ToUtf8(c.stored), c.utf8);
     }
 }
 
-TEST(SettingsRecord, TextsOutsideLatin1BecomeQuestionMarks)
+// Every byte value has a UTF-8 form that converts back to it, so a text read
+// from the record and stored again keeps every byte; no two bytes share a form.
+TEST(SettingsRecord, EveryByteSurvivesTheRoundTrip)
 {
-    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), "?"); // euro sign
-    EXPECT_EQ(Utf8ToLatin1("a\xC3"), "a?"); // cut sequence
-    EXPECT_EQ(Utf8ToLatin1("\xC0\x80x"), "?x"); // overlong NUL
-    EXPECT_EQ(Utf8ToLatin1("\x80z"), "?z"); // stray continuation byte
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+    }
+    const std::string utf8 = Windows1252ToUtf8(all);
+    EXPECT_EQ(Utf8ToWindows1252(utf8), all);
+    std::vector<std::string> forms;
+    for (int b = 0; b < 256; ++b) {
+        forms.push_back(Windows1252ToUtf8(all.substr(static_cast<std::size_t>(b), 1)));
+        EXPECT_EQ(Utf8ToWindows1252(forms.back()), all.substr(static_cast<std::size_t>(b), 1))
+            << "byte " << b;
+    }
+    std::sort(forms.begin(), forms.end());
+    EXPECT_EQ(std::adjacent_find(forms.begin(), forms.end()), forms.end());
+}
+
+TEST(SettingsRecord, TextsWithoutAWindows1252FormBecomeQuestionMarks)
+{
+    const std::vector<TextCase> cases = {
+        { "C1 control with a printable code", "\xC2\x80", "?" }, // 0x80 is the euro sign
+        { "Greek", "\xCE\xB1\xCE\xB2", "??" },
+        { "emoji",
+            "a\xF0\x9F\x93\xBB"
+            "b",
+            "a?b" },
+        { "cut sequence", "a\xE2\x82", "a??" },
+        { "overlong NUL", "\xC0\x80x", "?x" },
+        { "overlong euro", "\xF0\x82\x82\xAC", "?" },
+        { "surrogate", "\xED\xA0\x80", "?" },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80", "?" },
+        { "stray continuation byte", "\x80z", "?z" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.stored);
+    }
 }
 
 } // namespace

@@ -47,11 +47,13 @@ uint16_t F(uint8_t level)
     return FreqOfLevel[level];
 }
 
-// The test colour: red 200, green 100, blue 50. Its luminance is
-// 60 + 58 + 5 = 123; R-Y = 128 + 77 / 2 = 166; B-Y = 128 + (-73) / 2 = 92
-// (the quotient truncated toward zero, not 91).
+// The test colour: red 200, green 100, blue 50. The grey modes send its
+// luminance 60 + 58 + 5 = 123. The colour-difference modes send the ITU-R 601
+// values: Y = 59.8 + 58.7 + 5.7 = 124.2, so 124; R-Y = 128 + 0.713 x 76 = 182.2;
+// B-Y = 128 - 0.564 x 74 = 86.3.
 constexpr Colour kColour = MakeColour(200, 100, 50);
-constexpr uint8_t kY = 123, kRy = 166, kBy = 92;
+constexpr uint8_t kGrey = 123;
+constexpr uint8_t kY = 124, kRy = 182, kBy = 86;
 
 class LineBuilderTest : public ::testing::Test {
 protected:
@@ -108,10 +110,11 @@ TEST_F(LineBuilderTest, LayoutsOfAUniformPicture)
                 { F(50), 640 }, { 1500, 5 } } },
         // Scottie, first line: sync, then G and B; its red follows the next sync.
         { "SC1-S", 661, { { 1200, 21 }, { F(100), 320 }, { F(50), 320 } } },
-        // Robot 72: Y, 15 x 1500, R-Y, 13 x 2300, B-Y at half resolution.
+        // Robot 72: Y, then R-Y and B-Y at half resolution, each after a gap
+        // of 14 periods (6.03 ms): 1500 Hz before R-Y, 2300 Hz before B-Y.
         { "RC72-S", 696,
-            { { 1200, 21 }, { 1500, 7 }, { F(kY), 320 }, { 1500, 15 }, { F(kRy), 160 },
-                { 2300, 13 }, { F(kBy), 160 } } },
+            { { 1200, 21 }, { 1500, 7 }, { F(kY), 320 }, { 1500, 14 }, { F(kRy), 160 },
+                { 2300, 14 }, { F(kBy), 160 } } },
         // Robot 36: two rows; 1500 Hz before R-Y, 2300 Hz before B-Y.
         { "RC36-S", 1092,
             { { 1200, 33 }, { 1500, 11 }, { F(kY), 320 }, { 1500, 22 }, { F(kRy), 160 },
@@ -123,12 +126,12 @@ TEST_F(LineBuilderTest, LayoutsOfAUniformPicture)
         { "PD90-S", 37 + 4 + 4 * 320,
             { { 1200, 37 }, { 1500, 4 }, { F(kY), 320 }, { F(kRy), 320 }, { F(kBy), 320 },
                 { F(kY), 320 } } },
-        // Grey: luminance only.
-        { "BW24-S", 32 + 10 + 320, { { 1200, 32 }, { 1500, 10 }, { F(kY), 320 } } },
-        { "FAX480-L", 12 + 640, { { 1200, 12 }, { F(kY), 640 } } },
+        // Grey: luminance only; Robot B/W has a 7 ms sync and no porch.
+        { "BW24-S", 24 + 320, { { 1200, 24 }, { F(kGrey), 320 } } },
+        { "FAX480-L", 12 + 640, { { 1200, 12 }, { F(kGrey), 640 } } },
         // AVT: no line sync.
         { "AVT90-S", 3 * 320, { { F(200), 320 }, { F(100), 320 }, { F(50), 320 } } },
-        { "AVT125-L", 640, { { F(kY), 640 } } },
+        { "AVT125-L", 640, { { F(kGrey), 640 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -238,11 +241,12 @@ TEST_F(LineBuilderTest, GreyWhiteIsLuminance254)
 
 TEST_F(LineBuilderTest, GreyPictureHasNeutralChroma)
 {
-    // Grey 90 has luminance 27 + 53 + 9 = 89 and chroma 128 + 1 / 2 = 128
-    // (1901 Hz); grey 128 has luminance 127 and chroma 128 as well.
+    // A grey is its own ITU-R 601 luminance; its colour differences are 128
+    // (1901 Hz).
     for (const char* mode : { "PD120-L", "RC36-S", "RC72-S" }) {
-        for (const auto& [grey, luma] : { std::pair<uint8_t, uint8_t> { 90, 89 }, { 128, 127 } }) {
+        for (const uint8_t grey : { 90, 200, 255 }) {
             SCOPED_TRACE(std::string(mode) + " grey " + std::to_string(grey));
+            const uint8_t luma = grey;
             Start(mode);
             Source().Fill(MakeColour(grey, grey, grey));
             const ToneList& list = Next();
@@ -270,12 +274,12 @@ TEST_F(LineBuilderTest, ColourDifferenceHalvesPairsOfColumns)
     }
     const Runs runs = RunsOf(Next());
     // Y alternates 0 / 76 per column; its pair mean is 38, red mean 127:
-    // R-Y = 128 + 89 / 2 = 172, B-Y = 128 - 38 / 2 = 109.
+    // R-Y = 128 + 0.713 x 89 = 191.5, B-Y = 128 - 0.564 x 38 = 106.6.
     ASSERT_GE(runs.size(), 4u);
     bool foundRy = false, foundBy = false;
     for (const auto& [f, n] : runs) {
-        foundRy = foundRy || (f == F(172) && n == 160);
-        foundBy = foundBy || (f == F(109) && n == 160);
+        foundRy = foundRy || (f == F(191) && n == 160);
+        foundBy = foundBy || (f == F(107) && n == 160);
     }
     EXPECT_TRUE(foundRy) << Describe(runs);
     EXPECT_TRUE(foundBy) << Describe(runs);

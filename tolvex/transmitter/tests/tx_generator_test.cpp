@@ -9,7 +9,9 @@
 #include "transmitter/tests/tx_rig.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -227,6 +229,84 @@ TEST(TxGenerator, AvtHeaderRunsAtItsOwnPixelTime)
             expected.insert(expected.end(), 32, ((w >> bit) & 1) != 0 ? 1600 : 2200);
         }
         EXPECT_EQ(RunsOf(expected), word);
+    }
+}
+
+// The operator stops ("StopRun") or aborts (a second "&TX ") while a header
+// step lets messages run, at a point inside the step or on its very last tone:
+// the step ends there, no later phase begins, nothing more is sent, and a
+// page-done message that comes afterwards finds nothing to do.
+TEST(TxGenerator, AStopOrAbortInsideAStepEndsTheTransmission)
+{
+    using testing::PagedDsp;
+    const auto afterTones
+        = [](std::size_t n) { return [n](const PagedDsp& dsp) { return dsp.Tones.size() == n; }; };
+    // M1-S: the call-sign ID is 2526 tones, the VIS header 3282 more.
+    // FAX480-L: the call-sign ID is 2838 tones, the start signal 12200 more.
+    struct Case {
+        const char* what;
+        const char* mode;
+        std::function<bool(const PagedDsp&)> when;
+        bool abort;
+    };
+    const Case cases[] = {
+        { "inside the call-sign ID", "M1-S", afterTones(1000), false },
+        { "on the last call-sign ID tone", "M1-S", afterTones(2526), false },
+        { "on the last call-sign ID tone, abort", "M1-S", afterTones(2526), true },
+        { "inside the VIS header", "M1-S", afterTones(2526 + 1000), false },
+        { "on the last VIS tone", "M1-S", afterTones(2526 + 3282), false },
+        { "on the last VIS tone, abort", "M1-S", afterTones(2526 + 3282), true },
+        { "inside the FAX start signal", "FAX480-L", afterTones(2838 + 5001), false },
+        { "on the last FAX start tone", "FAX480-L", afterTones(2838 + 12200), true },
+        { "inside the AVT header", "AVT24-S",
+            [](const PagedDsp& dsp) {
+                return std::count(dsp.ToneTimes.begin(), dsp.ToneTimes.end(), kAvtHeaderPixelTime)
+                    == 5000;
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TxRig rig;
+        rig.Dsp.PageRequests = 1000;
+        ASSERT_TRUE(rig.Select(c.mode));
+        const uint16_t mode = rig.State.CurrentMode;
+        std::size_t stoppedAt = 0;
+        uint32_t callsAfterStop = 0;
+        const auto process = rig.Ui.OnProcessPendingMessages;
+        rig.Ui.OnProcessPendingMessages = [&] {
+            if (stoppedAt == 0 && c.when(rig.Dsp)) {
+                stoppedAt = rig.Dsp.Tones.size();
+                if (c.abort) {
+                    rig.Session->Button3Click();
+                } else {
+                    rig.Session->StopRun();
+                }
+            } else if (stoppedAt != 0 && ++callsAfterStop > 100000) {
+                throw std::runtime_error("the generator runs on after the stop");
+            }
+            process();
+        };
+        rig.Session->Button3Click();
+        for (int page = 0; page < 1000 && stoppedAt == 0; ++page) {
+            ASSERT_TRUE(rig.Dsp.PlayOne());
+            kv_process_messages(rig.Window);
+        }
+        ASSERT_NE(stoppedAt, 0u);
+        EXPECT_FALSE(rig.State.Transmitting);
+        EXPECT_EQ(rig.Session->Generator().Phase(), TxPhase::Idle);
+        // A page-done message still on its way finds the transmission over.
+        kv_post_message(rig.Window, KV_MM_WOM_DONE, 0, 0);
+        kv_process_messages(rig.Window);
+        EXPECT_EQ(rig.Session->Generator().Phase(), TxPhase::Idle);
+        EXPECT_EQ(rig.Dsp.Tones.size(), stoppedAt) << "nothing is sent after the stop";
+        EXPECT_EQ(rig.Dsp.Flushes, 0u) << "no tail";
+        EXPECT_EQ(rig.State.CurrentMode, mode);
+        // Receiving again.
+        const auto& log = rig.Dsp.Log;
+        const auto close = std::find(log.begin(), log.end(), "CLOSETX");
+        ASSERT_NE(close, log.end());
+        EXPECT_NE(std::find(close, log.end(), "OPENRX"), log.end());
     }
 }
 

@@ -1,0 +1,164 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The station over the real audio library and its file devices: the start-up
+// from TOLVEX.CFG and from the first-start record, a transmission that ends
+// back in reception, the replay and stop wired between the sessions, and a
+// recording received by a second station.
+#include "engine/headless_services.h"
+#include "engine/mode_select.h"
+#include "engine/mode_table.h"
+#include "engine/sondra_port.h"
+#include "receiver/tests/air_wav.h"
+#include "settings/settings_file.h"
+#include "station/station.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace tolvex {
+namespace {
+
+using testing::TempFolder;
+
+/// Start and end sounds never play here; the volume word is kept.
+class QuietSound final : public TxSoundPort {
+public:
+    bool PlaySound(const std::string&) override { return false; }
+    void SetVolume(uint32_t volume) override { Volume = volume; }
+    uint32_t GetVolume() override { return Volume; }
+    uint32_t Volume = 0x12345678;
+};
+
+constexpr uint16_t kBw8 = 21; // "BW8-S": a short picture
+constexpr int kWaitMs = 5000;
+
+std::string Folder(const TempFolder& folder)
+{
+    return folder.Path() + "/";
+}
+
+/// Runs the station's messages until `done` holds; false after a stall.
+template<typename Done> bool RunUntil(Station& station, Done done)
+{
+    while (!done()) {
+        if (!station.WaitAndProcess(kWaitMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Transmit(Station& station)
+{
+    station.Tx().Button3Click();
+    return RunUntil(station, [&] { return !station.State().Transmitting; });
+}
+
+TEST(Station, FirstStartFromFileCreatesTheSettingsAndSavesThemAtExit)
+{
+    TempFolder home;
+    SondraPort dsp;
+    ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", "fast"), 0);
+    HeadlessServices ui(nullptr);
+    QuietSound sound;
+    {
+        Station station(dsp, ui, sound);
+        ASSERT_TRUE(station.Ready());
+        station.StartUp(SettingsSource::File, Folder(home));
+
+        struct stat st { };
+        ASSERT_EQ(::stat(SettingsFilePath(Folder(home)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 1423);
+        EXPECT_EQ(station.Settings().SampleRateChoice, 22050); // 11025 was replaced
+        EXPECT_EQ(dsp.GETBASESAMPLERATE(), 22050);
+        EXPECT_EQ(station.State().CurrentMode, 0);
+        EXPECT_EQ(station.Settings().ModeIndex, 1);
+        EXPECT_EQ(station.Rx().ReplayDisplayText(),
+            " " + std::string(ModeTable[station.Settings().ReplayModeIndex].Name));
+        EXPECT_EQ(dsp.GETOPENERROR(), 0); // the receiver is open
+
+        const StationStatus lamps = station.Status();
+        EXPECT_TRUE(lamps.Standby);
+        EXPECT_FALSE(lamps.Rx || lamps.Tx || lamps.Sync || lamps.LargeScreen);
+
+        station.Settings().Squelch = 123;
+        EXPECT_TRUE(station.Exit());
+        EXPECT_EQ(sound.Volume, 0x12345678u); // the volume read at start-up is back
+    }
+    SettingsRecord saved {};
+    ASSERT_EQ(LoadSettings(saved, Folder(home)), SettingsLoad::Loaded);
+    EXPECT_EQ(saved.Squelch, 123);
+}
+
+TEST(Station, FirstStartRecordTouchesNoFile)
+{
+    TempFolder home;
+    SondraPort dsp;
+    ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", "fast"), 0);
+    HeadlessServices ui(nullptr);
+    QuietSound sound;
+    Station station(dsp, ui, sound);
+    station.StartUp(SettingsSource::FirstStart, Folder(home),
+        [](SettingsRecord& settings) { settings.SampleRateChoice = 44100; });
+    EXPECT_EQ(dsp.GETBASESAMPLERATE(), 44100);
+    EXPECT_EQ(station.Tx().RepeaterCountdown, 2);
+    EXPECT_TRUE(station.Exit());
+    struct stat st { };
+    EXPECT_NE(::stat(SettingsFilePath(Folder(home)).c_str(), &st), 0);
+}
+
+TEST(Station, TransmitsReceivesAndHandsOverBetweenTheSessions)
+{
+    TempFolder folder;
+    const std::string recording = folder.File("bw8.wav");
+    HeadlessServices txUi(nullptr);
+    QuietSound sound;
+    SondraPort dsp;
+    {
+        ASSERT_EQ(dsp.SETAUDIODEVICES("silence", ("file:" + recording).c_str(), "fast"), 0);
+        Station station(dsp, txUi, sound);
+        station.StartUp(SettingsSource::FirstStart, Folder(folder));
+        ASSERT_TRUE(SelectMode(station.Context(), kBw8));
+        PictureBuffer& tx = station.Pictures().TXBox;
+        tx.Fill(kBlack);
+        tx.FillRect(0, 0, tx.Width() / 2, tx.Height(), kWhite);
+
+        ASSERT_TRUE(Transmit(station));
+        EXPECT_TRUE(station.Status().Standby);
+        EXPECT_EQ(dsp.GETOPENERROR(), 0); // back to receiving: capture reopened
+        EXPECT_EQ(station.State().CurrentMode, kBw8);
+
+        station.Exit();
+    }
+
+    HeadlessServices rxUi(nullptr);
+    ASSERT_EQ(dsp.SETAUDIODEVICES(("file:" + recording).c_str(), "null", "fast"), 0);
+    Station station(dsp, rxUi, sound);
+    station.StartUp(SettingsSource::FirstStart, Folder(folder),
+        [](SettingsRecord& settings) { settings.OptionFlags |= kOptionAutoStart; });
+    ASSERT_TRUE(
+        RunUntil(station, [&] { return dsp.INPUTENDED() != 0 && dsp.NUMOFBUFSINQUE() == 0; }));
+    ASSERT_EQ(rxUi.HandOffs.size(), 1u);
+    EXPECT_EQ(rxUi.HandOffs[0].Mode, kBw8);
+    EXPECT_EQ(rxUi.HandOffs[0].VisCode, ModeTable[kBw8].VisCode);
+    const PictureBuffer& rx = station.Pictures().RXBox;
+    EXPECT_GT(RedOf(rx.Pixel(20, 60)), 200);
+    EXPECT_LT(RedOf(rx.Pixel(rx.Width() - 20, 60)), 60);
+
+    // "Replay RX" reaches the transmitter; pressed again, its stop runs the
+    // receiver's share.
+    ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", nullptr), 0);
+    station.Rx().ReplyButtonClick();
+    EXPECT_TRUE(station.State().Transmitting);
+    EXPECT_TRUE(station.Status().Tx);
+    station.Rx().ReplyButtonClick();
+    EXPECT_FALSE(station.State().Transmitting);
+    EXPECT_EQ(station.State().Panel.VisDisplayText, "BLNK");
+    EXPECT_TRUE(station.Status().Standby);
+}
+
+} // namespace
+} // namespace tolvex
