@@ -1,17 +1,17 @@
 # SPDX-FileCopyrightText: 2026 Korvane developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# korvane_fuzz_target(name SOURCES src... [INCLUDES dir...] [RUNS n] [SECONDS s])
+# korvane_fuzz_target(name SOURCES src... [INCLUDES dir...] [LIBS flag...] [RUNS n] [SECONDS s])
 #
 # Builds a libFuzzer target from its sources. With a clang build (the fuzz
 # preset) it is an ordinary target compiled with -fsanitize=fuzzer. With any
 # other compiler it is compiled by clang++ beside the build when clang++ is
 # installed. Either way CTest runs it for a short bounded time, so that the
-# suite catches an input that crashes it.
+# suite catches an input that crashes it. LIBS are linker flags (-lname).
 find_program(KORVANE_CLANGXX NAMES clang++ clang++-14)
 
 function(korvane_fuzz_target name)
-    cmake_parse_arguments(KF "" "RUNS;SECONDS" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(KF "" "RUNS;SECONDS" "SOURCES;INCLUDES;LIBS" ${ARGN})
     if(NOT KF_RUNS)
         set(KF_RUNS 20000)
     endif()
@@ -24,6 +24,7 @@ function(korvane_fuzz_target name)
         target_include_directories(${name} PRIVATE ${KF_INCLUDES})
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${name} PRIVATE ${KF_LIBS})
     elseif(KORVANE_CLANGXX)
         set(srcs "")
         foreach(s IN LISTS KF_SOURCES)
@@ -39,7 +40,7 @@ function(korvane_fuzz_target name)
         endforeach()
         add_custom_command(OUTPUT ${exe}
             COMMAND ${KORVANE_CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined
-                ${incs} ${srcs} -o ${exe}
+                ${incs} ${srcs} ${KF_LIBS} -o ${exe}
             DEPENDS ${srcs}
             COMMENT "Building fuzz target ${name} with clang"
             VERBATIM)

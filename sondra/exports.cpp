@@ -178,6 +178,11 @@ uint16_t SETAUDIODEVICES(const char* capture, const char* playback, const char* 
     return rc <= 0xFFFFu ? static_cast<uint16_t>(rc) : uint16_t { KV_MMSYSERR_INVALPARAM };
 }
 
+uint16_t DEVICELOST(void)
+{
+    return sondra::TakeDeviceLoss(g_state);
+}
+
 uint8_t INPUTENDED(void)
 {
     return kv_wave_in_ended() != 0 ? 1 : 0;

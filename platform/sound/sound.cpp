@@ -38,15 +38,19 @@ std::mutex gPlaying;
 
 struct Returns {
     std::atomic<uint32_t> mask { 0 }; // one bit per buffer the device handed back
+    std::atomic<bool> lost { false }; // the device stopped working
     int eventFd = -1;
 };
 
 void Done(KvWaveDevice*, uint32_t event, void* instance, KvWaveHeader* header)
 {
-    if (event != KV_WOM_DONE || header == nullptr)
-        return;
     auto* returns = static_cast<Returns*>(instance);
-    returns->mask.fetch_or(1u << header->user, std::memory_order_release);
+    if (event == KV_WAVE_LOST)
+        returns->lost.store(true, std::memory_order_release);
+    else if (event == KV_WOM_DONE && header != nullptr)
+        returns->mask.fetch_or(1u << header->user, std::memory_order_release);
+    else
+        return;
     const uint64_t one = 1;
     while (write(returns->eventFd, &one, sizeof one) < 0 && errno == EINTR) { }
 }
@@ -171,6 +175,10 @@ extern "C" int kv_sound_play(const char* path)
             if ((back & (1u << i)) != 0)
                 idle.push_back(i);
         const auto now = std::chrono::steady_clock::now();
+        if (returns.lost.load(std::memory_order_acquire)) {
+            failed = true; // the sound server went away: nothing more will play
+            break;
+        }
         if (back != 0)
             lastReturn = now;
         else if (now - lastReturn > kStall) {

@@ -256,6 +256,7 @@ void PulseServer::Stop()
     }
     keeperIndex_ = -1;
     if (serverPid_ > 0) {
+        kill(serverPid_, SIGCONT); // a paused server could not end
         kill(serverPid_, SIGTERM);
         WaitChild(serverPid_, 3000);
         serverPid_ = -1;
@@ -266,6 +267,31 @@ void PulseServer::Stop()
         std::filesystem::remove_all(folder_, ignored);
         folder_.clear();
     }
+}
+
+bool PulseServer::Kill(int signal)
+{
+    if (serverPid_ <= 0)
+        return false;
+    kill(serverPid_, signal);
+    WaitChild(serverPid_, 3000); // killed outright if it lingers
+    serverPid_ = -1;
+    return true;
+}
+
+bool PulseServer::Pause()
+{
+    return serverPid_ > 0 && kill(serverPid_, SIGSTOP) == 0;
+}
+
+bool PulseServer::Continue()
+{
+    return serverPid_ > 0 && kill(serverPid_, SIGCONT) == 0;
+}
+
+bool PulseServer::UnloadSink()
+{
+    return running() && Run({ "pactl", "unload-module", "module-null-sink" }, 5000) == 0;
 }
 
 void PulseServer::SetEnvironment()

@@ -86,6 +86,20 @@ public:
     bool Start();
     /** Stops the server and everything started for it (also done by the destructor). */
     void Stop();
+    /**
+     * Ends the server at once with signal (SIGTERM, SIGKILL), as a sound server
+     * that crashes or is stopped under a running stream; its folder stays until
+     * Stop(). False when no server was running.
+     */
+    bool Kill(int signal);
+    /** Unloads the null sink (its streams lose their device); the server keeps running. */
+    bool UnloadSink();
+    /**
+     * Stops the server without ending it (SIGSTOP), as a server that hangs:
+     * its clients get no answer until Continue().
+     */
+    bool Pause();
+    bool Continue();
 
     bool running() const { return serverPid_ > 0; }
     const std::string& failure() const { return failure_; }

@@ -47,6 +47,12 @@ const char* TextFor(uint32_t code)
         return "The sound device still holds buffers. Reset it before closing it.";
     case KV_WAVERR_UNPREPARED:
         return "A sound buffer was not prepared. Prepare every buffer before queueing it.";
+    case KV_WAVERR_DEVICELOST:
+        return "The sound device stopped working. The sound server may have ended or the device "
+               "was removed; check it, and capture opens again as soon as it is back.";
+    case KV_WAVERR_BADRATE:
+        return "The audio file's sample rate is outside 8000 to 384000 Hz. The file is damaged "
+               "or not a recording; convert it to a usual rate such as 22050 or 44100 Hz.";
     default:
         return nullptr;
     }

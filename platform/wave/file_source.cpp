@@ -56,9 +56,13 @@ uint32_t FileSource::Open(
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (file == nullptr)
         return sf_error(nullptr) == SF_ERR_SYSTEM ? KV_MMSYSERR_BADDEVICEID : KV_WAVERR_BADFORMAT;
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1
-        || info.samplerate > 1000000)
+    if (info.channels < 1 || info.channels > kMaxChannels)
         return KV_WAVERR_BADFORMAT;
+    // A rate no recording of the air has is a damaged header; converting from
+    // it would take memory in proportion to the ratio.
+    if (info.samplerate < static_cast<int>(kLowestFileRate)
+        || info.samplerate > static_cast<int>(kHighestFileRate))
+        return KV_WAVERR_BADRATE;
 
     std::unique_ptr<FileSource> s(new FileSource);
     s->handles_ = std::make_unique<Handles>();

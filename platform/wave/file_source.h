@@ -16,6 +16,10 @@
 
 namespace korvane::wave {
 
+/** The sample rates an audio file may have [Hz]; others are refused (KV_WAVERR_BADRATE). */
+inline constexpr uint32_t kLowestFileRate = 8000;
+inline constexpr uint32_t kHighestFileRate = 384000;
+
 class FileSource {
 public:
     ~FileSource();
@@ -25,7 +29,8 @@ public:
     /**
      * Opens path for reading at rate [Hz] (0: the file's own rate). Returns 0 and
      * the source, KV_MMSYSERR_BADDEVICEID when the file cannot be opened,
-     * KV_WAVERR_BADFORMAT when it is not audio that libsndfile can read.
+     * KV_WAVERR_BADFORMAT when it is not audio that libsndfile can read,
+     * KV_WAVERR_BADRATE when its rate is outside kLowestFileRate..kHighestFileRate.
      */
     static uint32_t Open(
         const std::string& path, uint32_t rate, std::unique_ptr<FileSource>* source);

@@ -3,381 +3,296 @@
 //
 // Sound cards through PortAudio (ALSA, PulseAudio, PipeWire, JACK).
 //
-// PortAudio is initialised at every open and terminated at every close, so a
-// sound server that starts after the program still shows up at the next open.
-// The stream callback runs on PortAudio's thread and does nothing but copy
-// samples between the stream and the queued buffers and call the completion
-// callback: no allocation, no lock, no logging.
+// A sound server that goes away under a stream (killed, or its sink unloaded)
+// leaves PortAudio calls on that stream that may never return. So every
+// PortAudio call of a device runs on a worker thread of the device's own, and
+// the main thread waits for each one a bounded time: a call that does not come
+// back in time gives the device up (detached: nothing of it touches the
+// buffers again, its worker ends whenever the call returns, if ever).
+//
+// Between the calls the worker watches the stream while it should run. A
+// stream whose thread ended on its own, or whose callback has not run for
+// kStall, is lost: the completion callback gets KV_WAVE_LOST once. A lost
+// playback device stays silent (its queued buffers come back at the reset) and
+// is never started again. A lost capture device is reopened every kRetry
+// until it works again (KV_WAVE_BACK): its queued buffers stay queued.
 #include "backend.h"
 #include "korvane/wave.h"
+#include "portaudio_stream.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <dlfcn.h>
-#include <portaudio.h>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace korvane::wave {
 namespace {
 
-// Latency asked of the device [s]. Low enough that a sound server's null sink
-// keeps the audio, high enough for a loaded machine.
-constexpr double kSuggestedLatency = 0.05;
-// Frames handled at a time in the callback when channels are mixed or split.
-constexpr size_t kChunk = 256;
-// Longest a closing playback waits for its last samples to be heard [s].
-constexpr double kMostDrain = 3.0;
-// Longest a starting playback waits for the stream to settle [s].
-constexpr double kMostSettle = 3.0;
-// Callbacks in a row that show a playback stream has settled.
-constexpr int kSettleCallbacks = 3;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// ALSA and JACK print every probe of a missing card or server to standard error
-// while PortAudio enumerates devices. Our own result codes and texts say what
-// went wrong, so the libraries are asked to keep quiet. They are reached through
-// the symbols PortAudio already loaded, so nothing more is linked.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) { }
-void QuietJack(const char*) { }
+// How long the main thread waits for each kind of call.
+constexpr milliseconds kOpenWait { 10000 }; // initialising PortAudio probes every device
+constexpr milliseconds kCallWait { 3000 };
+constexpr milliseconds kCloseWait { 6000 }; // the drain waits up to 3 s
+constexpr milliseconds kLostCloseWait { 1000 }; // a lost stream has nothing to drain
+// How long a call waits for its turn at PortAudio (another device's call that
+// hangs on a server that stopped answering holds it).
+constexpr milliseconds kTurnWait { 2000 };
+// The worker's look at a running stream.
+constexpr milliseconds kTick { 50 };
+// A stream whose callback has not run for this long has stopped moving (a
+// callback comes every few milliseconds; this leaves room for a loaded machine).
+constexpr milliseconds kStall { 1500 };
+// A lost capture device is tried again this often.
+constexpr milliseconds kRetry { 1000 };
 
-void QuietenSoundLibraries()
+// PortAudio's initialisation and device list are shared by the whole process:
+// the workers of all devices take turns. A call that cannot have its turn in
+// kTurnWait fails as a lost device.
+std::timed_mutex& PortAudioLock()
 {
-    static const bool done = [] {
-        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-        using SetAlsa = int (*)(AlsaHandler);
-        using SetJack = void (*)(void (*)(const char*));
-        if (auto* set = reinterpret_cast<SetAlsa>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
-            set(&QuietAlsa);
-        for (const char* name : { "jack_set_error_function", "jack_set_info_function" })
-            if (auto* set = reinterpret_cast<SetJack>(dlsym(RTLD_DEFAULT, name)))
-                set(&QuietJack);
-        return true;
-    }();
-    (void)done;
+    // Never destroyed: a worker left hanging in a call may still hold it at exit.
+    static auto* lock = new std::timed_mutex;
+    return *lock;
 }
 
-uint32_t MapError(PaError error)
+// What the worker and the device share; it lives as long as either needs it,
+// so a worker left behind in a call that never returns holds its own.
+struct Shared {
+    Shared(BufferQueue& queue, std::string name)
+        : core(queue, std::move(name), queue.direction() == Direction::Capture)
+    { }
+    StreamCore core;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<uint32_t()> command; // guarded by mutex
+    bool closing = false; // the command is a close: it needs PortAudio only for a stream held
+    bool commandDone = false;
+    uint32_t result = 0;
+    bool quit = false;
+    std::atomic<bool> lostSeen { false }; // lost, for the main thread
+    // Worker only.
+    bool watching = false; // the stream should be running
+    bool lost = false;
+    bool started = false; // capture: recording was asked for
+    uint32_t rate = 0;
+    uint64_t lastCount = 0;
+    Clock::time_point lastProgress {};
+    Clock::time_point lastRetry {};
+};
+
+void Watch(Shared& s)
 {
-    switch (error) {
-    case paNoError:
-        return KV_MMSYSERR_NOERROR;
-    case paNotInitialized:
-    case paHostApiNotFound:
-    case paInvalidHostApi:
-        return KV_MMSYSERR_NODRIVER;
-    case paInvalidDevice:
-        return KV_MMSYSERR_BADDEVICEID;
-    case paDeviceUnavailable:
-        return KV_MMSYSERR_ALLOCATED;
-    case paInvalidChannelCount:
-    case paInvalidSampleRate:
-    case paSampleFormatNotSupported:
-    case paBadIODeviceCombination:
-        return KV_WAVERR_BADFORMAT;
-    case paInsufficientMemory:
-        return KV_MMSYSERR_NOMEM;
-    case paUnanticipatedHostError: {
-        const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
-        if (info != nullptr && (info->errorCode == -EBUSY || info->errorCode == EBUSY))
-            return KV_MMSYSERR_ALLOCATED;
-        return KV_MMSYSERR_ERROR;
+    const auto now = Clock::now();
+    if (s.lost) {
+        if (!s.core.capture() || now - s.lastRetry < kRetry)
+            return;
+        s.lastRetry = now;
+        std::unique_lock pa(PortAudioLock(), std::defer_lock);
+        if (!pa.try_lock_for(kTurnWait))
+            return;
+        s.core.Close(false);
+        if (s.core.Open(s.rate) == KV_MMSYSERR_NOERROR
+            && (!s.started || s.core.Start() == KV_MMSYSERR_NOERROR)) {
+            s.lost = false;
+            s.lostSeen.store(false);
+            s.watching = s.started;
+            s.lastCount = s.core.callbacks();
+            s.lastProgress = now;
+            s.core.Notify(KV_WAVE_BACK);
+        }
+        return;
     }
-    default:
-        return KV_MMSYSERR_ERROR;
+    if (!s.watching)
+        return;
+    if (const uint64_t count = s.core.callbacks(); count != s.lastCount) {
+        s.lastCount = count;
+        s.lastProgress = now;
     }
+    if (s.core.ended() || now - s.lastProgress > kStall) {
+        s.lost = true;
+        s.watching = false;
+        s.lastRetry = now;
+        if (!s.lostSeen.exchange(true))
+            s.core.Notify(KV_WAVE_LOST);
+    }
+}
+
+void Work(const std::shared_ptr<Shared>& shared)
+{
+    Shared& s = *shared;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.wake.wait_for(lock, kTick, [&] { return s.quit || s.command != nullptr; });
+        if (s.command != nullptr) {
+            std::function<uint32_t()> command = std::move(s.command);
+            s.command = nullptr;
+            const bool needsTurn = !s.closing || s.core.holds();
+            lock.unlock();
+            uint32_t result = KV_WAVERR_DEVICELOST;
+            {
+                std::unique_lock pa(PortAudioLock(), std::defer_lock);
+                if (!needsTurn || pa.try_lock_for(kTurnWait))
+                    result = command();
+            }
+            lock.lock();
+            s.result = result;
+            s.commandDone = true;
+            s.wake.notify_all();
+            continue;
+        }
+        if (s.quit)
+            break;
+        lock.unlock();
+        Watch(s);
+        lock.lock();
+    }
+    // A device given up while this worker hung in a call ends its stream here,
+    // once that call has come back, before the stream's callback could outlive
+    // what it points to. (After a normal close there is nothing left to end.)
+    lock.unlock();
+    if (!s.core.holds())
+        return;
+    std::unique_lock pa(PortAudioLock(), std::defer_lock);
+    if (pa.try_lock_for(kTurnWait))
+        s.core.Close(false);
+    else
+        new std::shared_ptr<Shared>(shared); // left to the process: the stream may still call back
 }
 
 class PortAudioDevice final : public Backend {
 public:
     PortAudioDevice(BufferQueue& queue, std::string name)
-        : queue_(queue)
-        , name_(std::move(name))
-        , capture_(queue.direction() == Direction::Capture)
+        : shared_(std::make_shared<Shared>(queue, std::move(name)))
     { }
 
-    ~PortAudioDevice() override { Shutdown(false); }
+    ~PortAudioDevice() override { Finish(false); }
     PortAudioDevice(const PortAudioDevice&) = delete;
     PortAudioDevice& operator=(const PortAudioDevice&) = delete;
 
-    uint32_t Open(uint32_t rate) override;
+    uint32_t Open(uint32_t rate) override
+    {
+        try {
+            worker_ = std::thread([shared = shared_] { Work(shared); });
+        } catch (...) {
+            return KV_MMSYSERR_NOMEM;
+        }
+        return Call(kOpenWait, [s = shared_.get(), rate] {
+            s->rate = rate;
+            const uint32_t code = s->core.Open(rate);
+            Restart(*s, code == KV_MMSYSERR_NOERROR && !s->core.capture());
+            return code;
+        });
+    }
 
     uint32_t Start() override
     {
-        if (stream_ == nullptr)
-            return KV_MMSYSERR_INVALHANDLE;
-        if (Pa_IsStreamActive(stream_) == 1)
-            return KV_MMSYSERR_NOERROR;
-        return MapError(Pa_StartStream(stream_));
+        return Call(kCallWait, [s = shared_.get()] {
+            s->started = true;
+            if (s->lost)
+                return uint32_t { KV_MMSYSERR_NOERROR }; // it starts when it comes back
+            const uint32_t code = s->core.Start();
+            Restart(*s, code == KV_MMSYSERR_NOERROR);
+            return code;
+        });
     }
 
     void Halt() override
     {
-        // Abort returns when the callback has finished and will not run again.
-        if (stream_ != nullptr && Pa_IsStreamStopped(stream_) == 0)
-            Pa_AbortStream(stream_);
+        // Also a lost stream: one that hangs may come back to life otherwise,
+        // while the queue's buffers are being returned.
+        Call(shared_->lostSeen.load() ? kLostCloseWait : kCallWait, [s = shared_.get()] {
+            s->started = false;
+            s->watching = false;
+            s->core.Abort();
+            return uint32_t { 0 };
+        });
     }
 
     void Resume() override
     {
-        if (stream_ != nullptr) {
-            ResetClock();
-            Pa_StartStream(stream_);
-        }
+        Call(kCallWait, [s = shared_.get()] {
+            if (s->lost)
+                return uint32_t { KV_WAVERR_DEVICELOST };
+            const uint32_t code = s->core.Start();
+            Restart(*s, code == KV_MMSYSERR_NOERROR);
+            return code;
+        });
     }
 
-    void Close() override { Shutdown(!capture_); }
+    void Close() override { Finish(true); }
 
 private:
-    static int Callback(const void* input, void* output, unsigned long frames,
-        const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags, void* self)
+    static void Restart(Shared& s, bool watching)
     {
-        auto* device = static_cast<PortAudioDevice*>(self);
-        if (!device->capture_ && !device->settled_ && !device->Settle(time, flags)) {
-            std::memset(
-                output, 0, frames * static_cast<size_t>(device->channels_) * sizeof(int16_t));
-            return paContinue;
+        s.watching = watching;
+        s.lastCount = s.core.callbacks();
+        s.lastProgress = Clock::now();
+    }
+
+    // Runs a call on the worker and waits for it at most `wait`. A call that
+    // does not return in time gives the device up.
+    uint32_t Call(milliseconds wait, std::function<uint32_t()> command, bool closing = false)
+    {
+        if (abandoned_ || !worker_.joinable())
+            return KV_WAVERR_DEVICELOST;
+        Shared& s = *shared_;
+        std::unique_lock lock(s.mutex);
+        s.command = std::move(command);
+        s.closing = closing;
+        s.commandDone = false;
+        s.wake.notify_all();
+        if (!s.wake.wait_for(lock, wait, [&] { return s.commandDone; })) {
+            lock.unlock();
+            Abandon();
+            return KV_WAVERR_DEVICELOST;
         }
-        device->Process(static_cast<const int16_t*>(input), static_cast<int16_t*>(output), frames);
-        return paContinue;
+        return s.result;
     }
 
-    bool Settle(const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags);
-    void Process(const int16_t* input, int16_t* output, size_t frames);
-    int PickDevice(uint32_t* code) const;
-    // Only while the stream is stopped.
-    void ResetClock()
+    void Abandon()
     {
-        settled_ = false;
-        cleanCallbacks_ = 0;
-        firstCallback_ = -1.0;
-        startTime_.store(-1.0, std::memory_order_relaxed);
-        framesTaken_.store(0, std::memory_order_relaxed);
-        lastAudible_.store(0, std::memory_order_relaxed);
+        abandoned_ = true;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->quit = true;
+        }
+        if (!shared_->lostSeen.exchange(true))
+            shared_->core.Notify(KV_WAVE_LOST); // told once, whoever finds it
+        shared_->core.Detach();
+        worker_.detach();
     }
-    void WaitUntilHeard();
-    void Shutdown(bool drain);
 
-    BufferQueue& queue_;
-    const std::string name_;
-    const bool capture_;
-    bool initialized_ = false;
-    PaStream* stream_ = nullptr;
-    int channels_ = 1;
-    uint32_t rate_ = 0; // [Hz]
-    // Playback start-up, callback only: whether the stream has settled, and
-    // when the callback first ran [PortAudio stream time, s].
-    bool settled_ = false;
-    int cleanCallbacks_ = 0;
-    double firstCallback_ = -1.0;
-    // The playback clock, kept by the callback from the moment the stream
-    // settled: that moment [stream time, s; 0 when the host gives no times],
-    // frames handed to the device since, and the frame just past the last one
-    // that carried queued samples.
-    std::atomic<double> startTime_ { -1.0 };
-    static_assert(std::atomic<double>::is_always_lock_free, "the callback takes no lock");
-    std::atomic<uint64_t> framesTaken_ { 0 };
-    std::atomic<uint64_t> lastAudible_ { 0 };
+    void Finish(bool drain)
+    {
+        if (!worker_.joinable())
+            return;
+        Call(
+            shared_->lostSeen.load() ? kLostCloseWait : kCloseWait,
+            [s = shared_.get(), drain] {
+                s->watching = false;
+                s->core.Close(drain && !s->lost);
+                return uint32_t { 0 };
+            },
+            true);
+        if (abandoned_)
+            return;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->quit = true;
+            shared_->wake.notify_all();
+        }
+        worker_.join();
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+    bool abandoned_ = false;
 };
-
-int PortAudioDevice::PickDevice(uint32_t* code) const
-{
-    const int count = Pa_GetDeviceCount();
-    if (count <= 0) {
-        *code = KV_MMSYSERR_NODRIVER;
-        return paNoDevice;
-    }
-    if (name_.empty()) {
-        const PaDeviceIndex index
-            = capture_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-        *code = index == paNoDevice ? KV_MMSYSERR_NODRIVER : KV_MMSYSERR_NOERROR;
-        return index;
-    }
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (info == nullptr || info->name == nullptr
-            || std::strstr(info->name, name_.c_str()) == nullptr)
-            continue;
-        if ((capture_ ? info->maxInputChannels : info->maxOutputChannels) < 1)
-            continue;
-        *code = KV_MMSYSERR_NOERROR;
-        return i;
-    }
-    *code = KV_MMSYSERR_BADDEVICEID;
-    return paNoDevice;
-}
-
-uint32_t PortAudioDevice::Open(uint32_t rate)
-{
-    rate_ = rate;
-    ResetClock();
-    QuietenSoundLibraries();
-    if (Pa_Initialize() != paNoError)
-        return KV_MMSYSERR_NODRIVER;
-    initialized_ = true;
-
-    uint32_t code = KV_MMSYSERR_NOERROR;
-    const PaDeviceIndex device = PickDevice(&code);
-    if (device == paNoDevice)
-        return code;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    const int available = capture_ ? info->maxInputChannels : info->maxOutputChannels;
-
-    // Capture prefers mono (stereo is mixed down); playback prefers stereo, so
-    // the two gains of the volume word reach the two channels.
-    PaStreamParameters params {};
-    params.device = device;
-    params.sampleFormat = paInt16;
-    params.suggestedLatency = std::max(
-        kSuggestedLatency, capture_ ? info->defaultLowInputLatency : info->defaultLowOutputLatency);
-    const int order[2] = { capture_ ? 1 : 2, capture_ ? 2 : 1 };
-    PaError refusal = paInvalidChannelCount;
-    channels_ = 0;
-    for (int channels : order) {
-        if (channels > available)
-            continue;
-        params.channelCount = channels;
-        const PaError supported = capture_ ? Pa_IsFormatSupported(&params, nullptr, rate)
-                                           : Pa_IsFormatSupported(nullptr, &params, rate);
-        if (supported == paFormatIsSupported) {
-            channels_ = channels;
-            break;
-        }
-        refusal = supported;
-    }
-    if (channels_ == 0)
-        return MapError(refusal) == KV_MMSYSERR_ERROR ? KV_WAVERR_BADFORMAT : MapError(refusal);
-
-    params.channelCount = channels_;
-    const PaError opened = Pa_OpenStream(&stream_, capture_ ? &params : nullptr,
-        capture_ ? nullptr : &params, rate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
-        &PortAudioDevice::Callback, this);
-    if (opened != paNoError) {
-        stream_ = nullptr;
-        return MapError(opened);
-    }
-    if (!capture_) {
-        if (const PaError started = Pa_StartStream(stream_); started != paNoError)
-            return MapError(started);
-    }
-    return KV_MMSYSERR_NOERROR;
-}
-
-void PortAudioDevice::Process(const int16_t* input, int16_t* output, size_t frames)
-{
-    int16_t mono[kChunk];
-    if (capture_) {
-        if (input == nullptr)
-            return;
-        if (channels_ == 1) {
-            queue_.Capture(input, frames);
-            return;
-        }
-        for (size_t done = 0; done < frames;) {
-            const size_t n = std::min(kChunk, frames - done);
-            for (size_t i = 0; i < n; ++i) {
-                const int32_t left = input[2 * (done + i)];
-                const int32_t right = input[2 * (done + i) + 1];
-                mono[i] = static_cast<int16_t>((left + right) / 2);
-            }
-            queue_.Capture(mono, n);
-            done += n;
-        }
-        return;
-    }
-    const uint32_t volume = OutputVolume();
-    const uint32_t leftGain = volume & 0xFFFFu;
-    const uint32_t rightGain = volume >> 16;
-    const uint64_t base = framesTaken_.load(std::memory_order_relaxed);
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min(kChunk, frames - done);
-        if (const size_t taken = queue_.Render(mono, n); taken > 0)
-            lastAudible_.store(base + done + taken, std::memory_order_relaxed);
-        if (channels_ == 1) {
-            // A mono device has one gain, the low half of the word.
-            for (size_t i = 0; i < n; ++i)
-                output[done + i] = ApplyGain(mono[i], leftGain);
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                output[2 * (done + i)] = ApplyGain(mono[i], leftGain);
-                output[2 * (done + i) + 1] = ApplyGain(mono[i], rightGain);
-            }
-        }
-        done += n;
-    }
-    framesTaken_.store(base + frames, std::memory_order_relaxed);
-}
-
-// A playback stream takes no queued samples until it has settled. A sound
-// server's ALSA plugin may start with a run of underflows in which everything
-// written is dropped (PortAudio flags them), and a single quiet callback in the
-// middle of that run proves nothing. The stream has settled after
-// kSettleCallbacks callbacks in a row without an underflow that each report
-// buffered output (a DAC time ahead of now); a host that gives no times counts
-// callbacks without an underflow. None waits longer than kMostSettle.
-bool PortAudioDevice::Settle(const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags)
-{
-    const double now = time != nullptr ? time->currentTime : 0.0;
-    if (firstCallback_ < 0.0)
-        firstCallback_ = now;
-    const bool timed = time != nullptr && time->outputBufferDacTime > 0.0 && now > 0.0;
-    const bool buffering = !timed || time->outputBufferDacTime > now;
-    const bool underflow = (flags & paOutputUnderflow) != 0;
-    cleanCallbacks_ = buffering && !underflow ? cleanCallbacks_ + 1 : 0;
-    if (cleanCallbacks_ >= kSettleCallbacks || (timed && now - firstCallback_ > kMostSettle)) {
-        settled_ = true;
-        startTime_.store(timed ? now : 0.0, std::memory_order_relaxed);
-    }
-    return settled_;
-}
-
-// What PortAudio reports as its output latency is not all the buffering there
-// is: a sound server's plugin may take a few hundred milliseconds at once and
-// drop them when the stream stops. No device can have played more than the
-// time since it started, though, so the last queued sample has been heard
-// once the stream clock has passed it by the reported latency.
-void PortAudioDevice::WaitUntilHeard()
-{
-    const double start = startTime_.load(std::memory_order_relaxed);
-    if (start < 0.0 || rate_ == 0 || lastAudible_.load(std::memory_order_relaxed) == 0)
-        return;
-    const PaStreamInfo* info = Pa_GetStreamInfo(stream_);
-    const double latency = info != nullptr ? info->outputLatency : 0.0;
-    if (start == 0.0) {
-        // No stream times from this host: allow for the reported latency.
-        std::this_thread::sleep_for(std::chrono::duration<double>(latency + 0.05));
-        return;
-    }
-    const double end = start
-        + static_cast<double>(lastAudible_.load(std::memory_order_relaxed)) / rate_ + latency
-        + 0.02;
-    const double giveUp = Pa_GetStreamTime(stream_) + kMostDrain;
-    for (double now = Pa_GetStreamTime(stream_); now < end && now < giveUp && now > 0.0;
-         now = Pa_GetStreamTime(stream_))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-void PortAudioDevice::Shutdown(bool drain)
-{
-    if (stream_ != nullptr) {
-        // Stop lets the device play out what the callback already gave it; abort does not.
-        if (Pa_IsStreamStopped(stream_) == 0) {
-            if (drain) {
-                WaitUntilHeard();
-                Pa_StopStream(stream_);
-            } else {
-                Pa_AbortStream(stream_);
-            }
-        }
-        Pa_CloseStream(stream_);
-        stream_ = nullptr;
-    }
-    if (initialized_) {
-        Pa_Terminate();
-        initialized_ = false;
-    }
-}
 
 } // namespace
 

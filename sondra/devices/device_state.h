@@ -33,9 +33,9 @@ struct WaveApi {
 };
 
 /**
- * The device. InputOpen, OutputOpen and NotifyWindow are read by the device
- * callback on the device thread, hence atomic; everything else is the main
- * thread's.
+ * The device. InputOpen, OutputOpen and NotifyWindow are read and Lost is set
+ * by the device callback on the device thread, hence atomic; everything else
+ * is the main thread's.
  */
 struct DeviceState {
     const WaveApi* api = nullptr;
@@ -44,6 +44,8 @@ struct DeviceState {
     std::atomic<bool> InputOpen { false };
     std::atomic<bool> OutputOpen { false };
     std::atomic<KvWindow> NotifyWindow { 0 };
+    /// The code of a device loss not yet taken by DEVICELOST (0: none).
+    std::atomic<uint16_t> Lost { 0 };
     uint16_t LastOpenError = 0;
     KvWaveFormat format {};
 };

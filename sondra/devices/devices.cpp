@@ -118,6 +118,7 @@ uint16_t OpenRx(SondraState& state, KvWindow window)
             device.handle = opening.Release();
     }
     device.LastOpenError = DeviceCode(rc);
+    device.Lost.store(0);
     ResetCurrentPage(state.current, kNoPagePosition);
     RingClear(state.ring);
     if (rc == KV_MMSYSERR_NOERROR) {
@@ -157,6 +158,7 @@ uint16_t OpenTx(SondraState& state, KvWindow window)
             device.OutputOpen.store(false); // before the release: no page goes back into the ring
     }
     device.LastOpenError = DeviceCode(rc);
+    device.Lost.store(0);
     ResetCurrentPage(state.current, kPastPagePosition);
     if (rc == KV_MMSYSERR_NOERROR) {
         device.deviceOpen = true;
@@ -184,14 +186,28 @@ void CloseRx(SondraState& state)
     device.InputOpen.store(false);
 }
 
+uint16_t TakeDeviceLoss(SondraState& state)
+{
+    return state.device.Lost.exchange(0);
+}
+
 void CloseTx(SondraState& state)
 {
     DeviceState& device = state.device;
     if (device.deviceOpen && device.OutputOpen.load()) {
         device.deviceOpen = false;
+        // Every page back in the ring means none is left in the device: the
+        // transmission has ended, and the close lets its last samples sound.
+        // Pages still out mean a stop: they are dropped at once.
+        const bool allBack = RingCount(state.ring) == kPageCount;
         device.OutputOpen.store(false);
-        device.api->outReset(device.handle);
-        device.api->outClose(device.handle);
+        if (!allBack)
+            device.api->outReset(device.handle);
+        if (device.api->outClose(device.handle) != KV_MMSYSERR_NOERROR && allBack) {
+            // A page came back after all (it cannot, but the device must go).
+            device.api->outReset(device.handle);
+            device.api->outClose(device.handle);
+        }
         device.handle = nullptr;
         RingClear(state.ring);
         ResetCurrentPage(state.current, kPastPagePosition);
@@ -241,6 +257,16 @@ void WaveCallback(KvWaveDevice* /*device*/, uint32_t event, void* instance, KvWa
     case KV_WIM_CLOSE:
         RingClear(state.ring);
         state.current.position = kNoPagePosition;
+        break;
+    case KV_WAVE_LOST:
+        device.Lost.store(KV_WAVERR_DEVICELOST);
+        if (outputOpen) {
+            device.api->postMessage(
+                device.NotifyWindow.load(std::memory_order_relaxed), kPlaybackPageDone, kNoPage, 0);
+        } else if (device.InputOpen.load(std::memory_order_acquire)) {
+            device.api->postMessage(
+                device.NotifyWindow.load(std::memory_order_relaxed), kCapturePageFull, 0, 0);
+        }
         break;
     default:
         break;

@@ -18,6 +18,8 @@ struct SondraState;
 /** Notification numbers posted to NotifyWindow. */
 inline constexpr uint32_t kCapturePageFull = KV_MM_WIM_DATA; // 960
 inline constexpr uint32_t kPlaybackPageDone = KV_MM_WOM_DONE; // 957
+/** The page parameter of a 957 that returns no page (a device loss). */
+inline constexpr uint32_t kNoPage = 12;
 /** AUDIOINON's result when capture is not open or playback is. */
 inline constexpr uint16_t kNotCapturing = 65535;
 
@@ -44,8 +46,19 @@ uint16_t OpenTx(SondraState& state, KvWindow window);
 /** Closes capture if it is open: pending pages are returned and dropped. */
 void CloseRx(SondraState& state);
 
-/** Closes playback if it is open: playback stops at once, queued pages are dropped. */
+/**
+ * Closes playback if it is open. Pages still in the device (a stop or an
+ * abort) are dropped and playback stops at once; when every page has come
+ * back (the end of a transmission), the device first plays out what it has
+ * taken, so the last samples are heard (the platform bounds the wait).
+ */
 void CloseTx(SondraState& state);
+
+/**
+ * The code of a device loss not yet taken (then cleared), or 0. The callback
+ * sets it when the open device stops working.
+ */
+uint16_t TakeDeviceLoss(SondraState& state);
 
 /** Starts recording: the device's result, or 65535 unless capture alone is open. */
 uint16_t AudioInOn(SondraState& state);
@@ -53,7 +66,9 @@ uint16_t AudioInOn(SondraState& state);
 /**
  * The completion callback; instance is the SondraState. Runs on the device
  * thread for filled and played pages: it pushes the page index into the ring
- * and posts the notification, nothing else.
+ * and posts the notification, nothing else. When the device is lost it keeps
+ * the loss for DEVICELOST and posts the notification of the open direction
+ * without a page (960, or 957 with page kNoPage), so the handler runs.
  */
 void WaveCallback(KvWaveDevice* device, uint32_t event, void* instance, KvWaveHeader* header);
 

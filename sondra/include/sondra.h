@@ -49,6 +49,8 @@ extern "C" {
 #define SONDRA_ERR_NODRIVER 6
 #define SONDRA_ERR_NOMEM 7
 #define SONDRA_ERR_BADFORMAT 32
+#define SONDRA_ERR_LOST 40 /* the open device stopped working (DEVICELOST) */
+#define SONDRA_ERR_BADRATE 41 /* an audio file's rate is outside 8000..384000 Hz */
 
 /* ---- Devices and page ring ---- */
 
@@ -61,7 +63,10 @@ SONDRA_API uint16_t OPENRX(uint16_t window);
 SONDRA_API uint16_t OPENTX(uint16_t window);
 /** Closes capture if it is open. */
 SONDRA_API void CLOSERX(void);
-/** Closes playback if it is open; queued pages are dropped at once. */
+/** Closes playback if it is open. Pages still in the device (a stop, an abort)
+ *  are dropped at once; when every page has come back (the end of a
+ *  transmission) the device first plays out what it holds, so the last samples
+ *  are heard (a bounded wait). */
 SONDRA_API void CLOSETX(void);
 /** Starts recording; the device's result, or 65535 when capture is not open or
  *  playback is open. */
@@ -137,6 +142,17 @@ SONDRA_API void ACTDECODEBUFFER(uint8_t value);
  *   pace     "realtime" | "fast"
  */
 SONDRA_API uint16_t SETAUDIODEVICES(const char* capture, const char* playback, const char* pace);
+/**
+ * SONDRA_ERR_LOST once when the open device has stopped working since the last
+ * open or the last call (a sound server that went away, a sink unloaded, a card
+ * removed, a stream that delivers nothing for over a second); else 0. At the
+ * loss the library posts the notification of the open direction without a
+ * page, so its handler runs and can ask: 960, or 957 with page 12. A lost
+ * capture device is reopened about every second until it records again, its
+ * pages staying queued (nothing to do but tell the operator); a lost playback
+ * device plays nothing more, and CLOSETX ends it without waiting.
+ */
+SONDRA_API uint16_t DEVICELOST(void);
 /** 1 once a file capture has delivered the last page of its file; else 0. */
 SONDRA_API uint8_t INPUTENDED(void);
 /** Copies the text for a device code into buf (size bytes, always terminated). */

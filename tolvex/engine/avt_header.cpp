@@ -204,11 +204,12 @@ uint16_t AvtHeaderTicks(EngineContext& ctx, uint16_t f, FreqSource& source, VisS
         }
         if (!s.AvtPhase.Locked) {
             VisDecodeTick(ctx, f, start);
-            if (!s.AvtHeaderActive) {
-                // A VIS header of another mode has ended the phase.
-                EndAvtHeaderPhase(ctx);
-                return f;
-            }
+        }
+        start.HeaderPhaseTick(f);
+        if (!s.AvtHeaderActive) {
+            // A VIS header of another mode has ended the phase.
+            EndAvtHeaderPhase(ctx);
+            return f;
         }
         --s.AvtPhase.Countdown;
         if (!s.AvtPhase.Locked) {

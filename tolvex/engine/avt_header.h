@@ -76,7 +76,8 @@ void AvtHeaderStart(EngineContext& ctx);
 /// a reception is active and the countdown is not over. While not locked each
 /// tick also goes to the VIS decoder (a new header may change the mode or end
 /// the phase) and to the word decoder; a word that matches the current mode
-/// locks the countdown to the first line and beeps. When the countdown ends, or
+/// locks the countdown to the first line and beeps. Every tick goes to
+/// start.HeaderPhaseTick as well. When the countdown ends, or
 /// a VIS header has ended the phase, the pixel clock returns to the mode's
 /// pixel time, `ComponentPos` and `RxRow` are 0 and line decoding begins.
 /// Returns kNoFreq when the source ran dry (the phase goes on with the next

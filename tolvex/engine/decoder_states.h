@@ -11,7 +11,8 @@
 
 namespace tolvex {
 
-/// VIS decoder: a start bit of 1200 Hz, then eight bits of 1075 / 1325 Hz.
+/// VIS decoder: a start bit of 1200 Hz, then eight bits of 1100 / 1300 Hz
+/// (1075 / 1325 Hz from older senders).
 struct VisDecoderState {
     int32_t Average = 1200; ///< [Hz] two-tap average of the input
     int32_t Offset = 0; ///< [Hz] 1200 minus the average seen in the start bit
@@ -24,6 +25,9 @@ struct VisDecoderState {
     uint8_t Code = 0; ///< bits received, least significant first
     uint8_t Mask = 1; ///< bit of `Code` being received
     uint8_t ParityCount = 0; ///< one bits counted for "VIS PARITY"
+    // Kept across resets, for the receiver's second VIS detector:
+    uint32_t CodesDecoded = 0; ///< codes completed since start-up (wraps)
+    uint16_t RepeatBefore = 0; ///< `VisRepeat` before the last code's handling
 };
 
 /// AVT digital header word decoder: a 1900 Hz marker, then 16 bits of

@@ -65,6 +65,8 @@ public:
     virtual uint16_t SETAUDIODEVICES(const char* capture, const char* playback, const char* pace)
         = 0;
     virtual uint8_t INPUTENDED() = 0;
+    /// A device loss not yet taken (SONDRA_ERR_LOST once), else 0.
+    virtual uint16_t DEVICELOST() { return 0; }
     virtual void GETERRORTEXT(uint16_t code, char* buf, uint16_t size) = 0;
 
     bool WriteTone(uint16_t hz) override { return WRITEFREQ(static_cast<int16_t>(hz)) != 0; }

@@ -118,6 +118,11 @@ struct EngineState {
     uint16_t AfcCentre = 0; ///< [Hz] measured sync frequency
     bool RyLine = false; ///< Robot 36: this line's chroma is R-Y
     uint16_t GapLevel = 0;
+    uint16_t SeparatorLow = 0; ///< Robot 36: chroma-gap ticks of this line near 1500 Hz (R-Y)
+    uint16_t SeparatorHigh = 0; ///< Robot 36: chroma-gap ticks of this line near 2300 Hz (B-Y)
+    int16_t ChromaVote
+        = 0; ///< Robot 36: separator ticks saying even lines carry R-Y, less the others
+    uint16_t LinesReceived = 0; ///< lines completed in the picture (its parity tells R-Y lines)
     int32_t LastFreq = 0; ///< [Hz] last filtered frequency (signed: sharpening may overshoot)
     int32_t LastClamped = 0; ///< [Hz] last frequency clamped to 1500..2300
 
@@ -125,6 +130,16 @@ struct EngineState {
     uint16_t LineOffset = 0; ///< [rows] left free above the picture: 0 or 16
     uint16_t StretchPeriod = kNoStretch; ///< every StretchPeriod-th line gets an extra row
     uint16_t StretchCount = kNoStretch;
+
+    // --- Receive clock, measured from the sync pulses of a picture ---
+    /// [ppm] How much longer the lines of the picture being received (or of the
+    /// last one) came than the mode's nominal, counted at the calibrated
+    /// receive rate: positive when the sound card samples faster than that rate
+    /// says (or the sender's clock runs slow). The rate that would have received
+    /// it straight is RxSampleRate x (1 + RxClockPpm / 1e6). Valid only with
+    /// RxClockMeasured; cleared when a picture starts.
+    double RxClockPpm = 0.0;
+    bool RxClockMeasured = false; ///< RxClockPpm holds a measurement (enough sync pulses)
 
     // --- Start detection ---
     uint16_t VideoCount = 0;

@@ -90,6 +90,10 @@ uint16_t SondraPort::SETAUDIODEVICES(const char* capture, const char* playback, 
 {
     return ::SETAUDIODEVICES(capture, playback, pace);
 }
+uint16_t SondraPort::DEVICELOST()
+{
+    return ::DEVICELOST();
+}
 uint8_t SondraPort::INPUTENDED()
 {
     return ::INPUTENDED();

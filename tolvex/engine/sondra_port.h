@@ -34,6 +34,7 @@ public:
     void ACTDECODEBUFFER(uint8_t value) override;
     uint16_t SETAUDIODEVICES(const char* capture, const char* playback, const char* pace) override;
     uint8_t INPUTENDED() override;
+    uint16_t DEVICELOST() override;
     void GETERRORTEXT(uint16_t code, char* buf, uint16_t size) override;
 };
 

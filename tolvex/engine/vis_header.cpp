@@ -53,7 +53,7 @@ void LoadSegment(VisEncoder& e)
         e.Remaining = bit;
         break;
     case kSegParity:
-        e.Tone = OddOnes(static_cast<uint8_t>(e.Code & 0x7F)) ? kVisOneFreq : kVisZeroFreq;
+        e.Tone = VisParityBit(e.Code) ? kVisOneFreq : kVisZeroFreq;
         e.Remaining = bit;
         break;
     default: {
@@ -81,6 +81,18 @@ bool NextSegment(VisEncoder& e)
 
 } // namespace
 
+bool VisParityBit(uint8_t code)
+{
+    const auto data = static_cast<uint8_t>(code & 0x7F);
+    return OddOnes(data) != (data == kVisOddParityCode);
+}
+
+bool VisParityAccepted(uint8_t bits)
+{
+    const auto data = static_cast<uint8_t>(bits & 0x7F);
+    return data == 0 || data == kVisOddParityCode || !OddOnes(bits);
+}
+
 void BeginVisHeaders(VisEncoder& e, const EngineState& state, uint8_t code, uint8_t count)
 {
     e = VisEncoder {};
@@ -101,12 +113,12 @@ bool SendVisHeaders(VisEncoder& e, ToneSink& sink, Services& ui)
 
 void ResetVisDecoder(VisDecoderState& v)
 {
-    v = VisDecoderState {};
+    VisDecoderState fresh;
+    fresh.CodesDecoded = v.CodesDecoded;
+    fresh.RepeatBefore = v.RepeatBefore;
+    v = fresh;
 }
 
-namespace {
-
-/// What the decoder does with a complete code.
 void HandleVisCode(EngineContext& ctx, uint8_t code, VisStartSink& start)
 {
     EngineState& s = ctx.State;
@@ -146,8 +158,6 @@ void HandleVisCode(EngineContext& ctx, uint8_t code, VisStartSink& start)
     }
     start.VisStartPicture(row);
 }
-
-} // namespace
 
 bool VisDecodeTick(EngineContext& ctx, uint16_t f, VisStartSink& start)
 {
@@ -216,7 +226,9 @@ bool VisDecodeTick(EngineContext& ctx, uint16_t f, VisStartSink& start)
         v.Mask = static_cast<uint8_t>(v.Mask << 1);
         return false;
     }
-    if (parityOn && (v.ParityCount & 1) != 0) {
+    // Code 6 comes with odd parity from most senders and with even parity from
+    // our older ones: both are taken.
+    if (parityOn && (v.ParityCount & 1) != 0 && (v.Code & 0x7F) != kVisOddParityCode) {
         ResetVisDecoder(v);
         return false;
     }
@@ -224,6 +236,8 @@ bool VisDecodeTick(EngineContext& ctx, uint16_t f, VisStartSink& start)
     s.VisNumber = code;
     s.VisNumberChanged = true;
     ResetVisDecoder(v);
+    ++v.CodesDecoded;
+    v.RepeatBefore = s.VisRepeat;
     HandleVisCode(ctx, code, start);
     return true;
 }

@@ -6,8 +6,11 @@
 // One header, in ticks of the mode's pixel clock: leader 1900 Hz (30 VIS bits
 // the first time, 10 for each repetition), break 1200 Hz (one ID bit), leader
 // 1900 Hz (10 VIS bits), start bit 1200 Hz, seven data bits least significant
-// first (1075 Hz one, 1325 Hz zero), even parity bit, stop bit 1200 Hz; one
-// VIS bit each. AVT modes send it three times.
+// first (1100 Hz one, 1300 Hz zero, the tones receivers on the air expect),
+// parity bit, stop bit 1200 Hz; one VIS bit each. The parity is even, except
+// for code 6 (BW12-S), which receivers and other senders give odd parity. AVT
+// modes send it three times. The decoder takes 1075 / 1325 Hz data tones (our
+// older headers) as well as 1100 / 1300 Hz.
 #ifndef TOLVEX_ENGINE_VIS_HEADER_H
 #define TOLVEX_ENGINE_VIS_HEADER_H
 
@@ -22,8 +25,19 @@ namespace tolvex {
 
 inline constexpr uint16_t kVisLeaderFreq = 1900; ///< [Hz]
 inline constexpr uint16_t kVisSyncFreq = 1200; ///< [Hz] break, start and stop bits
-inline constexpr uint16_t kVisOneFreq = 1075; ///< [Hz]
-inline constexpr uint16_t kVisZeroFreq = 1325; ///< [Hz]
+inline constexpr uint16_t kVisOneFreq = 1100; ///< [Hz]
+inline constexpr uint16_t kVisZeroFreq = 1300; ///< [Hz]
+/// The one VIS code sent with odd parity (BW12-S); received with either.
+inline constexpr uint8_t kVisOddParityCode = 6;
+
+/// The parity bit sent after the seven data bits of `code`: even parity, odd
+/// for kVisOddParityCode.
+bool VisParityBit(uint8_t code);
+
+/// Whether the eight received bits (parity in bit 7) pass the parity check:
+/// even parity, either parity for kVisOddParityCode, and any parity bit when
+/// the seven data bits are all zero.
+bool VisParityAccepted(uint8_t bits);
 
 /// Position of a VIS header transmission; resumable (see SendVisHeaders).
 struct VisEncoder {
@@ -53,7 +67,15 @@ bool SendVisHeaders(VisEncoder& encoder, ToneSink& sink, Services& ui);
 /// goes to start.VisStartPicture. Returns true when a code was completed.
 bool VisDecodeTick(EngineContext& ctx, uint16_t f, VisStartSink& start);
 
-/// Resets the VIS decoder to search for a start bit.
+/// The code handling of a complete VIS code, shared by the receiver's second
+/// VIS detector: the row for the code (the current mode's row if it has the
+/// code, else the first row with it; nothing for no row or a row without a
+/// code), `VisRepeat`, the move to the AVT row for codes 76 and 80 heard
+/// again, then start.VisStartPicture with the row.
+void HandleVisCode(EngineContext& ctx, uint8_t code, VisStartSink& start);
+
+/// Resets the VIS decoder to search for a start bit (the decoded-code count
+/// and `RepeatBefore` stay).
 void ResetVisDecoder(VisDecoderState& vis);
 
 /// `VisDisplayBox` text: `VisRepeat` in decimal, "-", the code right-aligned in

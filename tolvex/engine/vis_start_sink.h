@@ -13,6 +13,10 @@ class VisStartSink {
 public:
     virtual ~VisStartSink() = default;
     virtual void VisStartPicture(uint16_t row) = 0;
+    /// Every estimate f [Hz] that the AVT header phase reads itself (at the
+    /// header's pixel clock), after the VIS decoder has seen it, for the
+    /// receiver's own VIS detector. May start a picture like VisStartPicture.
+    virtual void HeaderPhaseTick(uint16_t f) { (void)f; }
 };
 
 } // namespace tolvex

@@ -7,6 +7,7 @@
 #include "engine/signal_tables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace tolvex {
@@ -46,6 +47,40 @@ uint16_t StoreChroma(EngineState& s, uint16_t x, uint8_t c)
     return x;
 }
 
+/// Levels of the chroma gap that count as its separator tone: below 1700 Hz
+/// the R-Y tone (1500 Hz), above 2100 Hz the B-Y tone (2300 Hz). A porch of
+/// 1900 Hz after the separator counts as neither.
+constexpr uint8_t kSeparatorLowLevel = 64;
+constexpr uint8_t kSeparatorHighLevel = 191;
+/// A separator is clear when one tone holds this share of the gap's counted
+/// ticks more than the other (in fifths).
+constexpr int kSeparatorClearFifths = 3;
+/// Bound of the vote over lines, in gaps of clear separator: after a line lost
+/// or gained, the separators win over the parity again within about as many
+/// lines.
+constexpr int kChromaVoteGaps = 3;
+
+/// The end of a Robot 36 chroma gap: whether this line carries R-Y. The
+/// separator's ticks vote for their tone; the lines before, by their clear
+/// separators, vote for the tone the line's parity says. The larger vote
+/// decides: a clear separator wins over a weak parity, a separator lost in
+/// noise never over an established one.
+void DecideChroma(EngineState& s)
+{
+    const int score = static_cast<int>(s.SeparatorLow) - static_cast<int>(s.SeparatorHigh);
+    const int parity = (s.LinesReceived & 1U) == 0 ? 1 : -1; // +1: even lines
+    const int evidence = score + s.ChromaVote * parity;
+    if (evidence != 0) {
+        s.RyLine = evidence > 0;
+    }
+    const int counted = std::max(1, s.ChromaGapLen - 2);
+    if (5 * std::abs(score) >= kSeparatorClearFifths * counted) {
+        const int bound = kChromaVoteGaps * counted;
+        s.ChromaVote
+            = static_cast<int16_t>(std::clamp(s.ChromaVote + score * parity, -bound, bound));
+    }
+}
+
 /// The chroma gap of a Robot line: skipped, but its tone tells R-Y (1500 Hz)
 /// from B-Y (2300 Hz). False while the gap lasts.
 bool ChromaGapTick(EngineState& s, uint8_t c)
@@ -53,14 +88,26 @@ bool ChromaGapTick(EngineState& s, uint8_t c)
     if (s.ChromaGapCount == 0) {
         return true;
     }
+    const uint16_t elapsed = static_cast<uint16_t>(s.ChromaGapLen - s.ChromaGapCount);
+    if (elapsed == 0) {
+        s.SeparatorLow = 0;
+        s.SeparatorHigh = 0;
+    }
     // Only the middle of the gap is measured, away from both edges.
-    if (s.ChromaGapLen - s.ChromaGapCount > 3 && s.ChromaGapCount > 3) {
+    if (elapsed > 3 && s.ChromaGapCount > 3) {
         s.GapLevel = s.GapLevel == 0 ? c : static_cast<uint16_t>((c + s.GapLevel) / 2);
-        if (s.SyncFound || s.RxRow < 4) {
-            s.RyLine = s.GapLevel < 128;
-        }
+    }
+    // The separator is counted from the second tick after the luminance on,
+    // which the estimator may still smear into the gap.
+    if (elapsed >= 2) {
+        s.SeparatorLow = static_cast<uint16_t>(s.SeparatorLow + (c < kSeparatorLowLevel ? 1 : 0));
+        s.SeparatorHigh
+            = static_cast<uint16_t>(s.SeparatorHigh + (c > kSeparatorHighLevel ? 1 : 0));
     }
     --s.ChromaGapCount;
+    if (s.ChromaGapCount == 0 && s.AltChroma) {
+        DecideChroma(s);
+    }
     return false;
 }
 
@@ -87,12 +134,15 @@ void WriteAverageRow(
 
 } // namespace
 
-bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
+bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTiming* timing)
 {
     if (f == kNoFreq) {
         return false;
     }
-    if (!SyncGate(ctx, histogram, f) || !PorchGate(ctx.State)) {
+    if (timing != nullptr) {
+        timing->Tick(ctx, f);
+    }
+    if (!SyncGate(ctx, histogram, f, timing) || !PorchGate(ctx.State)) {
         return false;
     }
     EngineState& s = ctx.State;
@@ -203,6 +253,7 @@ bool StoreLevel(EngineState& s, uint8_t c)
     s.ComponentIndex = 0;
     s.PorchCount = 0;
     s.RyLine = !s.RyLine;
+    ++s.LinesReceived;
     if (!s.ColourDifference && s.LastComponent != 3) {
         return !s.SyncBeforeLast;
     }

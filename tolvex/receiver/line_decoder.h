@@ -17,6 +17,7 @@
 
 #include "engine/engine_context.h"
 #include "image/picture_buffer.h"
+#include "receiver/line_timing.h"
 #include "receiver/sync_tracking.h"
 
 #include <cstdint>
@@ -45,7 +46,10 @@ struct RowRange {
 /// sync and porch gates, the colour correction, the "Width Noise" or
 /// SOFT..SHARP filter, the level in the buffers. True when a line (or a pair of
 /// lines) is complete in the buffers and WriteLine is due.
-bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f);
+/// With `timing` the tick goes first to the picture's line timing, which
+/// measures the sync pulses and steers the sync gate.
+bool PixelTick(
+    EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTiming* timing = nullptr);
 
 /// Places one level (0..255) by the mode's layout; true when a line is complete.
 bool StoreLevel(EngineState& state, uint8_t level);

@@ -56,6 +56,7 @@ void ReceiveSession::StartSound()
         settings.SampleRateChoice = 11025;
     }
     ctx_.Dsp.SETBASESAMPLERATE(settings.SampleRateChoice);
+    Detector.Reset();
     const uint16_t r = ctx_.Dsp.OPENRX(window_);
     if (settings.SampleRateChoice == kRate44k && r == kBadFormat) {
         std::string text(texts::kNoMonoRatePrefix);
@@ -107,8 +108,19 @@ void ReceiveSession::SoundCallBack()
         return;
     }
     BusyGuard busy(busy_);
+    // A capture device that stopped delivering is told once (its notification
+    // comes without a page); the platform reopens it by itself until it works.
+    if (const uint16_t lost = ctx_.Dsp.DEVICELOST(); lost != 0) {
+        ReportWaveError(lost);
+    }
 
-    for (;;) {
+    // A message run nested in the loop (the mode change, the end-of-picture
+    // hand-off) may start a transmission, which closes capture: READFREQ then
+    // says -1 for ever and NUMOFBUFSINQUE counts playback pages. The loop ends
+    // there, and on a -1 that follows a -1, which no open capture gives while
+    // pages wait.
+    bool drained = false;
+    while (!s.Transmitting) {
         uint16_t f = ctx_.Dsp.READFREQ();
         if (f == kNoFreq) {
             // A capture page is drained: the level the VIS decoder needs is
@@ -117,15 +129,19 @@ void ReceiveSession::SoundCallBack()
             // now, so none waits for a message that may already be gone (a
             // message taken while this handler was busy, or a full queue).
             s.InputLevel = ctx_.Dsp.GETINPUTDRIVE();
-            if (ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
+            if (drained || ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
                 break;
             }
+            drained = true;
             continue;
         }
+        drained = false;
         meters_.MeterAddSample(f);
         bool headerTick = false;
         if (!s.AvtHeaderActive) {
+            const double pixelTime = s.ModePixelTime; // before a header changes the mode
             VisDecodeTick(ctx_, f, *this);
+            Detector.Tick(ctx_, f, pixelTime, *this);
             if (!s.Receiving && AutoStartOn(ctx_.Settings)) {
                 SyncStartTick(ctx_, Fax, f);
                 if (s.Receiving) {
@@ -158,7 +174,16 @@ void ReceiveSession::SoundCallBack()
             ctx_.Ui.ControlsChanged();
             ctx_.Ui.ProcessPendingMessages();
         }
-        if (s.Receiving && !s.AvtHeaderActive && !headerTick && PixelTick(ctx_, Histogram, f)) {
+        if (s.Receiving != Timing.Active()) {
+            // A picture started (VIS, sync pulses, FAX start) or ended.
+            if (s.Receiving) {
+                Timing.Start(ctx_);
+            } else {
+                Timing.Finish(ctx_, true);
+            }
+        }
+        if (s.Receiving && !s.AvtHeaderActive && !headerTick
+            && PixelTick(ctx_, Histogram, f, &Timing)) {
             if (WriteLine(s, RxPicture(), changed_)) {
                 EndOfPicture();
             }
@@ -169,6 +194,7 @@ void ReceiveSession::SoundCallBack()
             if (ctx_.Dsp.NUMOFBUFSINQUE() == 0) {
                 break;
             }
+            drained = true;
         }
     }
 
@@ -184,11 +210,17 @@ void ReceiveSession::SoundCallBack()
     ctx_.Dsp.APPRECEIVEDIT();
 }
 
+void ReceiveSession::HeaderPhaseTick(uint16_t f)
+{
+    Detector.Tick(ctx_, f, kAvtHeaderPixelTime, *this);
+}
+
 void ReceiveSession::VisStartPicture(uint16_t row)
 {
     tolvex::VisStartPicture(ctx_, row);
     if (ctx_.State.Receiving) {
         pictureVisCode_ = ctx_.State.VisNumber;
+        Timing.Start(ctx_); // also when the header restarts a picture
     }
 }
 
@@ -207,6 +239,9 @@ PictureHandOff ReceiveSession::CurrentPicture() const
 void ReceiveSession::EndOfPicture()
 {
     EngineState& s = ctx_.State;
+    // The clock error stays in the engine state for the hand-off; the
+    // receive rate returns to the calibrated one.
+    Timing.Finish(ctx_, true);
     const PictureHandOff picture = CurrentPicture();
     s.VisRepeat = 0;
     s.RxRow = 0;
@@ -247,11 +282,13 @@ void ReceiveSession::StartRX()
     SelectMode(ctx_, s.CurrentMode);
     ResetLineState(s);
     pictureVisCode_ = 0;
+    Timing.Start(ctx_);
 }
 
 void ReceiveSession::ResyncClick()
 {
     tolvex::ResyncClick(ctx_);
+    Timing.SyncEnded(); // the line starts again
 }
 
 void ReceiveSession::ReceiverStopShare()
@@ -265,6 +302,7 @@ void ReceiveSession::ReceiverStopShare()
         s.Receiving = false;
         s.PendingCall.clear();
     }
+    Timing.Finish(ctx_, false); // the stop sets the receive rate itself
     ctx_.Ui.ControlsChanged();
 }
 
@@ -307,6 +345,13 @@ void ReceiveSession::ReplyButtonClick()
     if (TransmitHook) {
         TransmitHook();
     }
+    if (!s.Transmitting && s.RestoreMode != kNoRestoreMode) {
+        // The transmission was refused: nothing is left armed for a later stop
+        // or "&TX ".
+        SelectMode(ctx_, s.RestoreMode);
+        s.RestoreMode = kNoRestoreMode;
+        s.TxSource = PictureId::TXBox;
+    }
 }
 
 void ReceiveSession::CheckBox2Click(bool checked)
@@ -320,6 +365,10 @@ void ReceiveSession::ReplayDisplayChange(uint16_t item)
         return; // "~MODES", or nothing selected
     }
     const auto row = static_cast<uint16_t>(item - 1);
+    if (!ModeTable[row].Transmittable()) {
+        ctx_.Ui.Beep(); // a receive-only mode cannot be sent back
+        return;
+    }
     replayDisplayText_ = std::string(" ").append(ModeTable[row].Name);
     ctx_.Settings.ReplayModeIndex = row;
     ctx_.Ui.ControlsChanged();

@@ -17,6 +17,11 @@
 // Services::RepaintRows only when no further 960 waits, so decoding has
 // priority over drawing; the input level the VIS decoder needs is read once
 // per capture page all the same.
+//
+// Every picture with line sync is measured as it arrives (line_timing.h): the
+// pixel clock follows the sender's, the lines begin at the ends of their sync
+// pulses, and the clock error of the picture is left in the engine state
+// (`RxClockPpm`, valid with `RxClockMeasured`) when it ends.
 #ifndef TOLVEX_RECEIVER_RECEIVE_SESSION_H
 #define TOLVEX_RECEIVER_RECEIVE_SESSION_H
 
@@ -25,8 +30,10 @@
 #include "image/picture_buffer.h"
 #include "korvane/messages.h"
 #include "receiver/line_decoder.h"
+#include "receiver/line_timing.h"
 #include "receiver/start_detection.h"
 #include "receiver/sync_tracking.h"
+#include "receiver/vis_detector.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,6 +119,8 @@ public:
 
     /// From the VIS decoder: start or restart a picture in the row.
     void VisStartPicture(uint16_t row) override;
+    /// From the AVT header phase: an estimate for the VIS detector.
+    void HeaderPhaseTick(uint16_t f) override;
 
     /// What the end-of-picture hand-off would carry for the picture now being
     /// received (rows so far).
@@ -122,6 +131,10 @@ public:
 
     SyncHistogram Histogram;
     FaxStartCounters Fax;
+    VisDetector Detector; ///< the VIS header wherever the decoder misses it
+    /// The line period and phase of the picture being received, from its sync
+    /// pulses: the slant correction and the clock error (`RxClockPpm`).
+    LineTiming Timing;
 
 private:
     void StopRun();

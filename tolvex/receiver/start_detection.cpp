@@ -8,6 +8,7 @@
 #include "engine/mode_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tolvex {
 
@@ -32,6 +33,13 @@ void SetOption(EngineContext& ctx, uint16_t bit, bool on)
     } else {
         ctx.Settings.OptionFlags &= static_cast<uint16_t>(~bit);
     }
+}
+
+void ForgetSyncTones(FaxStartCounters& fax)
+{
+    fax.LastSync = 0;
+    fax.SyncSteps = 0;
+    fax.SyncTones = 0;
 }
 
 bool IsFax480Row(uint16_t row)
@@ -111,11 +119,15 @@ void SyncStartTick(EngineContext& ctx, FaxStartCounters& fax, uint16_t f)
     if (video) {
         Rise(s.VideoCount);
         Fall(s.SyncTickCount);
+        if (s.SyncTickCount == 0) {
+            ForgetSyncTones(fax);
+        }
         return;
     }
     if (s.VideoCount < s.VideoNeeded) {
         // Not enough video tone yet: sync tones do not count.
         s.SyncTickCount = 0;
+        ForgetSyncTones(fax);
         Fall(s.VideoCount, 25);
         return;
     }
@@ -124,7 +136,19 @@ void SyncStartTick(EngineContext& ctx, FaxStartCounters& fax, uint16_t f)
         return;
     }
     Rise(s.SyncTickCount);
+    if (fax.LastSync != 0 && fax.SyncTones < 0x10000) {
+        fax.SyncSteps += static_cast<uint32_t>(std::abs(f - fax.LastSync));
+        ++fax.SyncTones;
+    }
+    fax.LastSync = f;
     if (s.SyncTickCount < s.SyncTicksNeeded) {
+        return;
+    }
+    // Sync tones that jump about are no tone: nothing is received.
+    const bool steady = fax.SyncSteps <= kSyncStartMaxStep * fax.SyncTones;
+    ForgetSyncTones(fax);
+    if (!steady) {
+        s.SyncTickCount = 0;
         return;
     }
     s.RyLine = true;

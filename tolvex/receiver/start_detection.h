@@ -16,13 +16,24 @@
 
 namespace tolvex {
 
-/// Counters of the FAX480 start detector (tone ticks), all saturating.
+/// Counters of the FAX480 start detector (tone ticks), all saturating, and
+/// the steadiness of the sync tones the sync-pulse start detector counts.
 struct FaxStartCounters {
     uint16_t White = 0; ///< above 2100 Hz
     uint16_t Black = 0; ///< 1400..1600 Hz
     uint16_t Sync = 0; ///< 1050..1400 Hz
     uint16_t Other = 50; ///< everything else
+
+    uint16_t LastSync = 0; ///< [Hz] the last sync tone counted; 0: none yet
+    uint32_t SyncSteps = 0; ///< [Hz] sum of the changes between the sync tones counted
+    uint32_t SyncTones = 0; ///< sync tones counted since the count was last 0
 };
+
+/// The sync tones that fire the sync-pulse start must be a tone: from one to
+/// the next they change by no more than this on average [Hz]. What an
+/// estimator makes of near-silence, dither or noise changes by 130 Hz and
+/// more within the sync band.
+inline constexpr uint32_t kSyncStartMaxStep = 80;
 
 /// The common start steps: receiving from row 0 at the start of a line, the
 /// start notification when `notify`, then the line layout.
@@ -39,7 +50,9 @@ void NotifyRxStart(EngineContext& ctx);
 void VisStartPicture(EngineContext& ctx, uint16_t row);
 
 /// Sync-pulse start detector, per tick while idle with "Auto Start", with f
-/// [Hz]; kNoFreq resets the FAX480 counters (when that mode is in force).
+/// [Hz]; kNoFreq resets the FAX480 counters (when that mode is in force). It
+/// fires only on sync tones that hang together (kSyncStartMaxStep), so that
+/// no picture starts on a signal that is not there.
 void SyncStartTick(EngineContext& ctx, FaxStartCounters& fax, uint16_t f);
 
 /// FAX480 start detector, called by SyncStartTick; kNoFreq resets it.

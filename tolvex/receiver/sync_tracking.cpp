@@ -5,6 +5,8 @@
 #include "engine/mode_select.h"
 #include "receiver/receiver_texts.h"
 
+#include <algorithm>
+
 namespace tolvex {
 
 namespace {
@@ -25,9 +27,26 @@ bool IsSyncTone(uint16_t f)
     return f >= kSyncToneLow && f <= kSyncToneHigh;
 }
 
+/// Columns of a line's first component that may be given up when its start
+/// has passed already (a mode without porch).
+constexpr uint16_t kMaxSkippedColumns = 4;
+
+/// The sync of a line is over, and `past` ticks after its end have gone by
+/// already: they are taken off the porch, and what the porch cannot take off
+/// the first columns (which keep what they held).
+void LineStartsLate(EngineState& s, uint16_t past)
+{
+    s.SyncCount = s.SyncLen;
+    s.PorchCount = std::min(past, s.PorchLen);
+    const auto columns = static_cast<uint16_t>(past - s.PorchCount);
+    if (s.ComponentPos == 0 && s.LineWidth > kMaxSkippedColumns) {
+        s.ComponentPos = std::min(columns, kMaxSkippedColumns);
+    }
+}
+
 } // namespace
 
-bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
+bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTiming* timing)
 {
     EngineState& s = ctx.State;
     if (s.GapCount < s.GapLen) {
@@ -45,25 +64,47 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
     if (s.SyncCount >= s.SyncLen) {
         return true;
     }
+    uint16_t porchDone = 0;
     if (!s.SyncSearch) {
-        // Free running: exactly SyncLen ticks are the pulse, whatever they hold.
+        // Free running: exactly SyncLen ticks are the pulse, whatever they hold,
+        // unless the line timing places the pulse's end.
         ShowSyncLamp(ctx, false);
-        ++s.SyncCount;
         s.PorchCount = 0;
         s.SyncFound = false;
         s.GapCount = s.GapLen;
+        const LineTiming::SyncStep step
+            = timing != nullptr ? timing->FreeRunStep(s, porchDone) : LineTiming::SyncStep::Count;
+        if (step == LineTiming::SyncStep::Over) {
+            LineStartsLate(s, porchDone);
+            return true;
+        }
+        if (step == LineTiming::SyncStep::Count) {
+            ++s.SyncCount;
+        }
         return false;
     }
 
     ShowSyncLamp(ctx, true);
     s.PorchCount = 0;
     s.SyncFound = false;
+    if (timing != nullptr && timing->TrackedSyncOverdue(s, porchDone)) {
+        // The pulse is lost: the line goes on where it should have ended.
+        LineStartsLate(s, porchDone);
+        s.GapCount = s.GapLen;
+        s.SyncSearch = false;
+        ctx.Dsp.SETCONTROLFLAGS(0);
+        timing->Disarmed();
+        return true;
+    }
     if (IsSyncTone(f)) {
         // The count never reaches SyncLen here: only the end of the pulse does.
         if (s.SyncCount + 1 < s.SyncLen) {
             ++s.SyncCount;
         }
         ctx.Dsp.SETCONTROLFLAGS(1); // re-phase the pixel clock on the pulse's end
+        if (timing != nullptr) {
+            timing->Rephasing();
+        }
         // The last three periods may already hold the edge: not measured.
         if (s.SyncLen > s.SyncCount + 3) {
             if (s.SyncCount <= 1) {
@@ -88,6 +129,10 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f)
         s.SyncFound = true;
         s.SyncSearch = false;
         ctx.Dsp.SETCONTROLFLAGS(0);
+        if (timing != nullptr) {
+            timing->Disarmed();
+            timing->SyncEnded();
+        }
         return true;
     }
     // Too short a pulse, or a tone below 1000 Hz: start again.

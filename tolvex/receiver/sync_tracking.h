@@ -8,11 +8,14 @@
 // real end of its sync pulse (at least half the nominal length of 1000..1400 Hz,
 // ended by a tone above 1400 Hz) and starts there, and the pulse's exact
 // frequency is measured for the colour correction ("AFC VIDEO", "YC LOCK").
-// After that "Sync Lock" decides; without it the pulse is counted off by time.
+// After that "Sync Lock" decides; without it the pulse is counted off by time,
+// or, once the picture's line timing has found its pulses, ends where the
+// fitted pulse ends lie.
 #ifndef TOLVEX_RECEIVER_SYNC_TRACKING_H
 #define TOLVEX_RECEIVER_SYNC_TRACKING_H
 
 #include "engine/engine_context.h"
+#include "receiver/line_timing.h"
 
 #include <array>
 #include <cstdint>
@@ -58,7 +61,11 @@ struct SyncHistogram {
 /// component, then takes the sync pulse (tracked or counted). True lets the
 /// tick on to PorchGate. Asks for a status refresh whenever the SYNC lamp
 /// (`SyncLampLit`) no longer shows whether the line is tracked.
-bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f);
+/// With `timing` (the picture's line timing, line_timing.h) a free-running
+/// sync ends where the fitted pulse ends lie, and a tracked line whose pulse is
+/// lost goes on a little after its predicted end.
+bool SyncGate(
+    EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTiming* timing = nullptr);
 
 /// Per tick after SyncGate: skips the porch. True lets the tick on to the
 /// picture path.

@@ -33,7 +33,7 @@ void RegisterExitAction()
 
 } // namespace
 
-Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound)
+Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound, RxMeters* meters)
     : dsp_(dsp)
     , ui_(ui)
     , sound_(sound)
@@ -42,7 +42,7 @@ Station::Station(DspPort& dsp, Services& ui, TxSoundPort& sound)
     , ctx_ { *state_, settings_, dsp, ui }
     , meters_(settings_)
     , window_(kv_window_create(&Station::Dispatch, this))
-    , rx_(ctx_, *pictures_, &meters_)
+    , rx_(ctx_, *pictures_, meters != nullptr ? meters : &meters_)
     , tx_(ctx_, *pictures_, sound, window_)
 {
     Wire();

@@ -58,8 +58,10 @@ enum class RxViewAction : uint8_t {
 class Station {
 public:
     /// The audio library, the user interface and the sound services stay
-    /// the caller's and must outlive the station.
-    Station(DspPort& dsp, Services& ui, TxSoundPort& sound);
+    /// the caller's and must outlive the station. `meters` takes the receive
+    /// loop's estimates instead of the station's own meter model (the command
+    /// line counts the audio's time with them); null: the meter model.
+    Station(DspPort& dsp, Services& ui, TxSoundPort& sound, RxMeters* meters = nullptr);
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;

@@ -185,8 +185,16 @@ void TxSession::Start()
         return;
     }
     s.Transmitting = true;
+    startFailure_ = 0;
     dsp.SETSAMPLERATE(TxSampleRate(ctx_));
-    SwitchPtt(true);
+    // PTT keys only for audio that goes out: here for a start sound (played
+    // before the playback opens), else once the playback has opened. A device
+    // that does not open must not leave a keyed transmitter without audio.
+    const bool special = TestToneMode || RepeaterMode;
+    const bool startSound = WillPlayStartSound(special);
+    if (startSound) {
+        SwitchPtt(true);
+    }
     ApplyLineLayout(s, st);
 
     const bool large = mode->IsLarge();
@@ -195,7 +203,6 @@ void TxSession::Start()
     } else if (s.TxSource != PictureId::RXBox) {
         s.TxSource = PictureId::TXBox;
     }
-    const bool special = TestToneMode || RepeaterMode;
     if ((st.OptionFlags & kOptionHeaderOn) != 0 && !special) {
         if (s.TxSource != PictureId::RXBox || (st.OptionFlags & kOptionHeaderForReplay) != 0) {
             ui.StampHeader(s.TxSource);
@@ -225,11 +232,42 @@ void TxSession::Start()
     SetOutputVolume(OutputLevel::Tv);
     SoundPlaying = false;
     dsp.SETSAMPLERATE(TxSampleRate(ctx_));
-    dsp.OPENTX(mainWindow_);
+    if (const uint16_t failed = dsp.OPENTX(mainWindow_); failed != 0) {
+        EndFailedStart(failed);
+        return;
+    }
+    if (!startSound) {
+        SwitchPtt(true);
+    }
     ResetCallIdDecoder(s);
     SelectMode(ctx_, s.CurrentMode);
     SendStartNotification();
     ui.StatusHook();
+}
+
+bool TxSession::WillPlayStartSound(bool special) const
+{
+    return !SoundPlaying && ctx_.Settings.StartWavOn != 0 && !special;
+}
+
+std::string TxSession::DeviceText(uint16_t code)
+{
+    std::array<char, 256> buf {};
+    ctx_.Dsp.GETERRORTEXT(code, buf.data(), static_cast<uint16_t>(buf.size()));
+    std::string text(buf.data());
+    text += texts::kDeviceErrorNumber;
+    text += std::to_string(code);
+    return text;
+}
+
+void TxSession::EndFailedStart(uint16_t code)
+{
+    // Released first, then told: a message box waits for the operator.
+    Abort();
+    startFailure_ = code;
+    std::string text(texts::kPlaybackDidNotOpen);
+    text += DeviceText(code);
+    ctx_.Ui.ShowMessage(MessageKind::Error, text, MessageButtons::Ok);
 }
 
 void TxSession::PlayStartSound(bool special)
@@ -300,6 +338,9 @@ void TxSession::StopRun()
     DspPort& dsp = ctx_.Dsp;
     Services& ui = ctx_.Ui;
 
+    uint16_t lost = 0;
+    const uint16_t taken = lostDevice_; // taken by TxCallBack
+    lostDevice_ = 0;
     RepeaterCountdown = CountdownForRate();
     DrawStrip(ClearedProgressStrip(s));
     if (ReceiverStopShare) {
@@ -309,6 +350,12 @@ void TxSession::StopRun()
         s.Receiving = false;
         s.PendingCall.clear();
     } else if (s.Transmitting) {
+        // A playback device that stopped working: PTT goes off before anything
+        // else touches the audio; the operator is told once the stop is done.
+        lost = taken != 0 ? taken : dsp.DEVICELOST();
+        if (lost != 0) {
+            SwitchPtt(false);
+        }
         s.PendingCall.clear();
         s.Panel.CallBoxText.clear();
         ui.ControlsChanged();
@@ -316,7 +363,7 @@ void TxSession::StopRun()
         dsp.SETSAMPLERATE(RxSampleRate(ctx_));
         if (SoundPlaying) {
             sound_.PlaySound({});
-        } else if (st.EndWavOn != 0 && !TestToneMode && !RepeaterMode) {
+        } else if (st.EndWavOn != 0 && !TestToneMode && !RepeaterMode && lost == 0) {
             SoundPlaying = true;
             SetOutputVolume(OutputLevel::EndWav);
             // Synchronous; PTT is still keyed, so it goes out on the air.
@@ -346,6 +393,10 @@ void TxSession::StopRun()
     RestoreSavedVolume();
     if (SyncStartReset) {
         SyncStartReset();
+    }
+    if (lost != 0) {
+        ui.ShowMessage(MessageKind::Error, std::string(texts::kPlaybackLost) + DeviceText(lost),
+            MessageButtons::Ok);
     }
 }
 
@@ -386,6 +437,16 @@ void TxSession::FillWith(uint16_t hz)
 
 void TxSession::TxCallBack()
 {
+    // The device said it stopped working (a page-done message without a page):
+    // the transmission ends here, also inside a running step, whose wait ends
+    // on the stop.
+    if (ctx_.State.Transmitting) {
+        if (const uint16_t lost = ctx_.Dsp.DEVICELOST(); lost != 0) {
+            lostDevice_ = lost;
+            StopRun();
+            return;
+        }
+    }
     if (callBackBusy_) {
         // Entered again from the pending messages of a step: the page that
         // came back is served when the running call ends, so no notification

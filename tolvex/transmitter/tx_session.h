@@ -86,10 +86,13 @@ public:
 
     /// "&TX ": stops a reception, then starts a transmission, or aborts the
     /// running one (at once, no end sound, PTT released before the output
-    /// closes).
+    /// closes). A playback device that does not open ends the attempt with its
+    /// error shown, PTT released (keyed only if a start sound played).
     void Button3Click();
     /// "ST&OP": stops whatever runs and returns to receiving; also called when
-    /// a transmission or a repeater burst has ended.
+    /// a transmission or a repeater burst has ended, and when the playback
+    /// device stopped working (then PTT is released first and the loss shown,
+    /// no end sound).
     void StopRun();
     /// "1200 HZ": starts or stops the continuous 1200 Hz test tone.
     void Test1200HzClick();
@@ -109,6 +112,11 @@ public:
     KvWindow MainWindow() const { return mainWindow_; }
     /// What the last PTT switch did.
     PttResult LastPtt() const { return lastPtt_; }
+    /// The playback device's code when the last start could not open it (the
+    /// attempt then ended, back to receiving, with the text shown); 0 when
+    /// the playback opened. GETOPENERROR no longer tells it: the return to
+    /// receiving opened capture since.
+    uint16_t StartFailure() const { return startFailure_; }
 
     // Session flags and values.
     bool TestToneMode = false; ///< the running transmission is the 1200 Hz test tone
@@ -129,6 +137,11 @@ private:
     void Start();
     void Abort();
     void PlayStartSound(bool special);
+    bool WillPlayStartSound(bool special) const;
+    /// The playback did not open: back to receiving, PTT released, the device's text shown.
+    void EndFailedStart(uint16_t code);
+    /// The device's text for a code, with its number.
+    std::string DeviceText(uint16_t code);
     void SetOutputVolume(OutputLevel level);
     void SwitchPtt(bool on);
     void PageDone();
@@ -145,6 +158,8 @@ private:
     PttResult lastPtt_ = PttResult::NotInUse;
     bool callBackBusy_ = false;
     bool callBackAgain_ = false; ///< a page-done message came while busy
+    uint16_t startFailure_ = 0;
+    uint16_t lostDevice_ = 0; ///< the playback device's loss, taken by TxCallBack for StopRun
 };
 
 } // namespace tolvex

@@ -19,6 +19,17 @@ inline constexpr std::string_view kStartWavWords = "\"Start WAV\"";
 /// the device name and the reason.
 inline constexpr std::string_view kPttFailed = "PTT could not key the transmitter on ";
 
+/// Error box when the playback device did not open, followed by the device's
+/// text and its number: the transmission did not start.
+inline constexpr std::string_view kPlaybackDidNotOpen
+    = "The transmission did not start; PTT is released. ";
+/// Error box when the playback device stopped working during a transmission,
+/// followed by the device's text and its number.
+inline constexpr std::string_view kPlaybackLost
+    = "The transmission has ended: the sound device stopped during it; PTT is released. ";
+/// Between the device's text and its error number.
+inline constexpr std::string_view kDeviceErrorNumber = " Error number ";
+
 } // namespace tolvex::texts
 
 #endif

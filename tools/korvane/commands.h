@@ -16,9 +16,19 @@ int RunModes(int argc, char** argv);
 /// OUT_WAV`
 int RunEncode(int argc, char** argv);
 
-/// `korvane decode [--mode NAME] [--start] [--rate 22050|44100] [--sync-lock] [--timing HZ]
-/// IN_AUDIO OUT_PICTURE`
+/// `korvane decode [--mode NAME] [--start] [--rate 22050|44100] [--sync-lock] [--classic]
+/// [--timing HZ] IN_AUDIO OUT_PICTURE`
 int RunDecode(int argc, char** argv);
+
+/// `korvane listen [--out DIR] [--device NAME] [--minutes N] [--rate HZ] [--classic] [-]`
+int RunListen(int argc, char** argv);
+
+/// `korvane send [--mode NAME] [--device NAME] [--ptt PORT [--ptt-line rts|dtr]]
+/// [--call CALLSIGN] PICTURE`
+int RunSend(int argc, char** argv);
+
+/// `korvane devices`: sound devices and serial ports.
+int RunDevices(int argc, char** argv);
 
 } // namespace korvane
 

@@ -2,110 +2,103 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decode_options.h"
 
-#include "engine/mode_table.h"
+#include "command_options.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace korvane {
 
 const char* const kDecodeUsage
     = "usage: korvane decode [--mode NAME] [--start] [--rate 22050|44100] "
-      "[--sync-lock] [--timing HZ] IN_AUDIO OUT_PICTURE";
+      "[--sync-lock] [--classic] [--timing HZ] IN_AUDIO OUT_PICTURE";
 
-namespace {
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-/// The timing trim [Hz] as the slider position: 0.1 Hz steps, 15000 neutral,
-/// 0..30000 (the base rate plus or minus 1500 Hz).
-std::optional<uint16_t> TimingPosition(const char* text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const double hz = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(hz)) {
-        return std::nullopt;
-    }
-    const double position = 15000.0 + std::round(hz * 10.0);
-    if (position < 0.0 || position > 30000.0) {
-        return std::nullopt;
-    }
-    return static_cast<uint16_t>(position);
-}
-
-} // namespace
+const char* const kDecodeHelp
+    = "usage: korvane decode [--mode NAME] [--start] [--rate 22050|44100] [--sync-lock]\n"
+      "                      [--classic] [--timing HZ] IN_AUDIO OUT_PICTURE\n"
+      "\n"
+      "Receives the pictures of a recording (WAV, FLAC, OGG, MP3, any rate from 8000\n"
+      "to 384000 Hz; \"-\" reads it from standard input) with \"Auto Start\" on, and\n"
+      "writes each as a PNG or BMP picture (by the extension), the second and later\n"
+      "ones as NAME-2.EXT, ...; a picture the recording cuts off is written as far\n"
+      "as it got. One line per picture on standard output.\n"
+      "\n"
+      "  --mode NAME   the mode in force before the recording (default SC1-S)\n"
+      "  --start       begin a picture at once, as \"&Receive \" does\n"
+      "  --rate HZ     the base sample rate, 22050 (default) or 44100\n"
+      "  --sync-lock   \"Sync Lock\" on\n"
+      "  --classic     the zero-crossing frequency estimator (\"Width Noise\" off)\n"
+      "  --timing HZ   trims the receive clock by HZ hertz (-1500 to 1500)\n"
+      "\n"
+      "Exit status: 0 a picture was written, 1 the recording held none, 2 error.\n";
 
 std::optional<uint16_t> ModeRowByName(const std::string& name)
 {
-    for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
-        const tolvex::ModeInfo& mode = tolvex::ModeTable[row];
-        if (mode.Selectable() && SameText(mode.Name, name)) {
-            return row;
-        }
-    }
-    return std::nullopt;
+    return FindSelectableMode(name);
 }
 
 std::optional<DecodeOptions> ParseDecodeOptions(int argc, char** argv, std::string& error)
 {
     DecodeOptions options;
     int positional = 0;
+    bool optionsDone = false;
     for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--mode" || arg == "--rate" || arg == "--timing") {
-            if (!hasValue) {
-                error = std::string(arg) + " needs a value";
+        std::string arg = argv[i];
+        const bool isOption = !optionsDone && arg.size() > 1 && arg[0] == '-';
+        if (isOption && arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (isOption) {
+            std::optional<std::string> value;
+            if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+            const bool takesValue = arg == "--mode" || arg == "--rate" || arg == "--timing";
+            if (takesValue && !value) {
+                if (i + 1 >= argc) {
+                    error = arg + " needs a value";
+                    return std::nullopt;
+                }
+                value = argv[++i];
+            }
+            if (!takesValue && value) {
+                error = arg + " takes no value";
                 return std::nullopt;
             }
-            const char* value = argv[++i];
             if (arg == "--mode") {
-                options.Mode = ModeRowByName(value);
+                options.Mode = ModeRowByName(*value);
                 if (!options.Mode) {
-                    error
-                        = std::string("unknown mode \"") + value + "\" (korvane modes lists them)";
+                    error = "unknown mode \"" + *value + "\" (korvane modes lists them)";
                     return std::nullopt;
                 }
             } else if (arg == "--rate") {
-                const std::string_view rate = value;
-                if (rate != "22050" && rate != "44100") {
-                    error = std::string("--rate must be 22050 or 44100, not \"") + value + "\"";
+                if (*value != "22050" && *value != "44100") {
+                    error = "--rate must be 22050 or 44100, not \"" + *value + "\"";
                     return std::nullopt;
                 }
-                options.Rate = rate == "22050" ? 22050 : 44100;
-            } else {
-                const auto position = TimingPosition(value);
+                options.Rate = *value == "22050" ? 22050 : 44100;
+            } else if (arg == "--timing") {
+                const auto position = TimingPosition(value->c_str());
                 if (!position) {
-                    error = std::string(
-                                "--timing must be a number of hertz from -1500 to 1500, not \"")
-                        + value + "\"";
+                    error = "--timing must be a number of hertz from -1500 to 1500, not \"" + *value
+                        + "\"";
                     return std::nullopt;
                 }
                 options.PcmTiming = *position;
+            } else if (arg == "--start") {
+                options.Start = true;
+            } else if (arg == "--sync-lock") {
+                options.SyncLock = true;
+            } else if (arg == "--classic") {
+                options.Classic = true;
+            } else if (arg == "--help" || arg == "-h") {
+                options.Help = true;
+                return options;
+            } else {
+                error = "unknown option " + arg;
+                return std::nullopt;
             }
-        } else if (arg == "--start") {
-            options.Start = true;
-        } else if (arg == "--sync-lock") {
-            options.SyncLock = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = std::string("unknown option ") + std::string(arg);
-            return std::nullopt;
         } else if (positional == 0) {
             options.Input = arg;
             ++positional;

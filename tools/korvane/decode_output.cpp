@@ -6,15 +6,15 @@
 #include "image/bitmap_writer.h"
 #include "settings/settings_record.h"
 
+#include <QFile>
 #include <QImage>
-#include <QSaveFile>
+#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -38,15 +38,6 @@ std::size_t ExtensionDot(const std::string& name)
         return std::string::npos;
     }
     return dot;
-}
-
-std::string FolderOf(const std::string& name)
-{
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 } // namespace
@@ -80,24 +71,51 @@ std::string PictureName(const std::string& name, int n)
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
-bool CanCreate(const std::string& name, std::string& error)
+bool CanWrite(const std::string& name, const std::vector<InputIdentity>& inputs, std::string& error)
 {
-    if (name.empty() || name.back() == '/') {
-        error = "\"" + name + "\" is not a file name";
+    OutputFile file;
+    return file.Prepare(name, inputs, error);
+}
+
+namespace {
+
+/// Writes the PNG to path; false with the reason (what failed) in `error`.
+bool SavePng(const QImage& image, const std::string& path, std::string& error)
+{
+    // A light compression: a third of the time of the default for about the
+    // same size.
+    constexpr int kPngQuality = 80;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString().toStdString();
         return false;
     }
-    const std::string folder = FolderOf(name);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write into \"" + folder + "\": " + std::strerror(errno);
+    QImageWriter writer(&file, "PNG");
+    writer.setQuality(kPngQuality);
+    const bool written = writer.write(image);
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // Qt's writer only says "Unknown error" when the device fails.
+        error = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
+            : writer.error() == QImageWriter::DeviceError
+            ? std::string("the file could not be written (is the disk full?)")
+            : writer.errorString().toStdString();
         return false;
     }
     return true;
 }
 
+} // namespace
+
 bool WritePicture(const std::string& name, PictureFormat format,
-    const tolvex::PictureBuffer& picture, int rows, std::string& error)
+    const tolvex::PictureBuffer& picture, int rows, const std::vector<InputIdentity>& inputs,
+    std::string& error)
 {
     rows = std::clamp(rows, 1, std::max(picture.Height(), 1));
+    OutputFile output;
+    if (!output.Prepare(name, inputs, error) || !output.Begin(error)) {
+        return false;
+    }
     if (format == PictureFormat::Bmp) {
         tolvex::PictureBuffer part(picture.Width(), rows);
         for (int y = 0; y < rows; ++y) {
@@ -105,27 +123,25 @@ bool WritePicture(const std::string& name, PictureFormat format,
                 part.SetPixel(x, y, picture.Pixel(x, y));
             }
         }
+        errno = 0;
         const auto result
-            = tolvex::WriteBitmapFile(name, rows == picture.Height() ? picture : part);
+            = tolvex::WriteBitmapFile(output.WorkPath(), rows == picture.Height() ? picture : part);
         if (result != tolvex::BitmapWriteResult::Written) {
-            error = "cannot write \"" + name + "\"";
+            error = "cannot write \"" + name + "\""
+                + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
             return false;
         }
-        return true;
+    } else {
+        // The buffer's bytes are R, G, B, pad: QImage reads them in place.
+        const QImage image(
+            picture.Bits(), picture.Width(), rows, picture.BytesPerLine(), QImage::Format_RGBX8888);
+        std::string reason;
+        if (!SavePng(image, output.WorkPath(), reason)) {
+            error = "cannot write \"" + name + "\": " + reason;
+            return false;
+        }
     }
-    // The buffer's bytes are R, G, B, pad: QImage reads them in place.
-    const QImage image(
-        picture.Bits(), picture.Width(), rows, picture.BytesPerLine(), QImage::Format_RGBX8888);
-    // A light compression: a third of the time of the default for about the
-    // same size.
-    constexpr int kPngQuality = 80;
-    QSaveFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", kPngQuality)
-        || !file.commit()) {
-        error = "cannot write \"" + name + "\": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return output.Commit(error);
 }
 
 std::string CallSignOf(const std::string& callText)
@@ -152,16 +168,15 @@ std::string PictureLine(const std::string& file, const tolvex::PictureHandOff& p
     return line;
 }
 
-void PictureWriter::Write(const tolvex::PictureHandOff& picture, int rows)
+void PictureWriter::PictureEnded(const tolvex::PictureHandOff& picture,
+    const tolvex::PictureBuffer& buffer, int rows, bool /*complete*/)
 {
     if (failed_) {
         return;
     }
-    const tolvex::PictureBuffer& buffer
-        = picture.Picture == tolvex::PictureId::Limage ? pictures_.Limage : pictures_.RXBox;
     const std::string name = PictureName(output_, written_ + 1);
     std::string error;
-    if (!WritePicture(name, format_, buffer, rows, error)) {
+    if (!WritePicture(name, format_, buffer, rows, inputs_, error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         failed_ = true;
         return;

@@ -9,10 +9,13 @@
 
 #include "engine/services.h"
 #include "image/picture_buffer.h"
+#include "output_file.h"
+#include "receive_run.h"
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -25,15 +28,17 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& name);
 /// the first, "NAME-n.EXT" for the others.
 std::string PictureName(const std::string& name, int n);
 
-/// True when a file of that name can be created (its folder exists and is
-/// writable); otherwise `error` says why.
-bool CanCreate(const std::string& name, std::string& error);
+/// True when the output rule (output_file.h) lets a picture be written under
+/// that name; otherwise `error` says why.
+bool CanWrite(
+    const std::string& name, const std::vector<InputIdentity>& inputs, std::string& error);
 
 /// Writes rows 0..rows-1 of the picture (all of it when rows is its height)
-/// under name in the format. False, with `error` set, when it cannot be
-/// written; a file of that name is then not left half-written.
+/// under name in the format, by the output rule. False, with `error` set,
+/// when it cannot be written; a file of that name is then as it was.
 bool WritePicture(const std::string& name, PictureFormat format,
-    const tolvex::PictureBuffer& picture, int rows, std::string& error);
+    const tolvex::PictureBuffer& picture, int rows, const std::vector<InputIdentity>& inputs,
+    std::string& error);
 
 /// The call sign of a decoded ID text ("~" and the call, padded with spaces),
 /// in UTF-8; empty for an empty text.
@@ -46,26 +51,27 @@ std::string PictureLine(const std::string& file, const tolvex::PictureHandOff& p
 
 /// Writes the pictures of a recording under the output name (the second and
 /// later ones numbered) and prints a line for each on standard output.
-class PictureWriter {
+class PictureWriter final : public ReceiveSink {
 public:
-    PictureWriter(std::string output, PictureFormat format, const tolvex::PictureBuffers& pictures)
+    PictureWriter(std::string output, PictureFormat format, std::vector<InputIdentity> inputs)
         : output_(std::move(output))
         , format_(format)
-        , pictures_(pictures)
+        , inputs_(std::move(inputs))
     { }
 
     /// Writes the picture handed off (or cut off): the first `rows` rows of
     /// its buffer (the rows left free above it included). After a failure
     /// (reported on standard error) nothing more is written.
-    void Write(const tolvex::PictureHandOff& picture, int rows);
+    void PictureEnded(const tolvex::PictureHandOff& picture, const tolvex::PictureBuffer& buffer,
+        int rows, bool complete) override;
+    bool Failed() const override { return failed_; }
 
     int Written() const { return written_; }
-    bool Failed() const { return failed_; }
 
 private:
     std::string output_;
     PictureFormat format_;
-    const tolvex::PictureBuffers& pictures_;
+    std::vector<InputIdentity> inputs_;
     int written_ = 0;
     bool failed_ = false;
 };

@@ -4,6 +4,8 @@
 #define KORVANE_TOOLS_DRY_RUN_DSP_H
 
 #include "engine/dsp_port.h"
+#include "engine/engine_state.h"
+#include "transmitter/tx_generator.h"
 
 #include <cstdint>
 
@@ -11,11 +13,15 @@ namespace korvane {
 
 /// A DspPort without a device: every tone is taken and counted, and every
 /// page is back at once, so a whole transmission runs in one page-done
-/// notification. Sums the time on the air of the requests taken.
+/// notification. Sums the time on the air of the requests taken, and apart
+/// the time of the picture lines when it is told the generator and state.
 class DryRunDsp final : public tolvex::DspPort {
 public:
     double Seconds = 0.0; ///< on the air so far [s]
+    double LineSeconds = 0.0; ///< of it, the picture lines [s]
     uint64_t Requests = 0;
+    const tolvex::TxGenerator* Generator = nullptr;
+    const tolvex::EngineState* State = nullptr;
 
     uint16_t OPENRX(uint16_t) override { return 0; }
     uint16_t OPENTX(uint16_t) override { return 0; }
@@ -38,6 +44,13 @@ public:
         if (hz != -1) {
             Seconds += pixelTime_;
             ++Requests;
+            // A line tone: in the lines' phase, before the row count has
+            // passed the last row (the tail comes after it).
+            if (Generator != nullptr && State != nullptr
+                && Generator->Phase() == tolvex::TxPhase::ImageLines
+                && uint32_t { State->LineOffset } + State->TxRow < State->ImageHeight) {
+                LineSeconds += pixelTime_;
+            }
         }
         return 1;
     }

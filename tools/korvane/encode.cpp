@@ -4,32 +4,25 @@
 // korvane encode: sends a picture through the station's own transmit session
 // into SONDRA's file playback, as fast as the machine allows. The session runs
 // on the first-start settings (no TOLVEX.CFG is read or written), with PTT and
-// the start and end sounds off, capture "silence" and pacing "fast", driven by
-// a plain message loop over the page-done messages of a window of its own.
+// the start and end sounds off, capture "silence" and pacing "fast". The
+// recording is written to a hidden working file and committed by the rule of
+// every output (output_file.h) only when it is whole.
+#include "command_options.h"
 #include "commands.h"
-#include "engine/headless_services.h"
-#include "engine/mode_select.h"
 #include "engine/mode_table.h"
-#include "engine/settings_normalise.h"
-#include "engine/sondra_port.h"
-#include "image/file_names.h"
-#include "korvane/messages.h"
+#include "output_file.h"
 #include "picture_load.h"
-#include "settings/settings_file.h"
+#include "signals.h"
 #include "sondra.h"
-#include "transmitter/tx_session.h"
+#include "transmit_run.h"
+#include "transmitter/tx_generator.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace korvane {
@@ -60,196 +53,11 @@ constexpr const char* kEncodeUsage
       "lines) fit it: shrunk with its aspect kept, centred, grey around it, and below\n"
       "a 16-row band when it leaves room. On an error nothing is written.\n";
 
-/// Longest wait for a page-done message before the playback counts as stalled [ms].
-constexpr int kStallMs = 10000;
-
 int Fail(const std::string& text)
 {
     std::fprintf(stderr, "error: %s\n", text.c_str());
     return 2;
 }
-
-struct Options {
-    std::string Mode = "SC1-S"; // the station's first mode
-    uint16_t Rate = 22050;
-    std::string Call;
-    double Timing = 0.0;
-    std::string In;
-    std::string Out;
-};
-
-std::optional<uint16_t> FindMode(std::string_view name)
-{
-    for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
-        const tolvex::ModeInfo& m = tolvex::ModeTable[row];
-        if (m.Selectable() && tolvex::SameIgnoringCase(m.Name, name)) {
-            return row;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string ModeNames()
-{
-    std::string names;
-    for (const tolvex::ModeInfo& m : tolvex::ModeTable) {
-        if (m.Selectable()) {
-            names += names.empty() ? "" : ", ";
-            names += m.Name;
-        }
-    }
-    return names;
-}
-
-bool ParseDouble(const std::string& text, double& value)
-{
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite(value);
-}
-
-/// Parses the arguments; an error text, or nothing when they are good.
-std::optional<std::string> Parse(int argc, char** argv, Options& o, bool& help)
-{
-    std::vector<std::string> positional;
-    bool optionsDone = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            help = true;
-            return std::nullopt;
-        }
-        std::string value;
-        const std::size_t eq = a.find('=');
-        if (eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a.resize(eq);
-        } else if (a == "--mode" || a == "--rate" || a == "--call" || a == "--timing") {
-            if (i + 1 >= argc) {
-                return a + " needs a value";
-            }
-            value = argv[++i];
-        }
-        if (a == "--mode") {
-            o.Mode = value;
-        } else if (a == "--rate") {
-            if (value == "22050") {
-                o.Rate = 22050;
-            } else if (value == "44100") {
-                o.Rate = 44100;
-            } else {
-                return "--rate takes 22050 or 44100, not \"" + value + "\"";
-            }
-        } else if (a == "--call") {
-            if (value.size() > 10) {
-                return "--call takes up to 10 characters, not " + std::to_string(value.size());
-            }
-            for (const char c : value) {
-                if (c < 0x20 || c > 0x7E) {
-                    return "--call takes printable ASCII characters only";
-                }
-            }
-            o.Call = value;
-        } else if (a == "--timing") {
-            double hz = 0.0;
-            const bool number = ParseDouble(value, hz);
-            const double tenths = std::round(hz * 10.0);
-            if (!number || std::fabs(hz * 10.0 - tenths) > 1e-6 || tenths < -4999.0
-                || tenths > 5000.0) {
-                return "--timing takes hertz in steps of 0.1 from -499.9 to 500, not \"" + value
-                    + "\"";
-            }
-            o.Timing = tenths / 10.0;
-        } else {
-            return "unknown option " + a;
-        }
-    }
-    if (positional.size() != 2) {
-        return "encode needs IN_PICTURE and OUT_WAV";
-    }
-    o.In = positional[0];
-    o.Out = positional[1];
-    return std::nullopt;
-}
-
-/// The recording is made under a hidden name beside OUT_WAV and takes its
-/// name only when it is complete, so a failure leaves no output (and does not
-/// touch an earlier file of that name).
-class PendingOutput {
-public:
-    explicit PendingOutput(const std::string& out)
-        : out_(out)
-    {
-        const std::size_t slash = out.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : out.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
-        std::string pattern = folder + "." + name + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            error_ = std::strerror(errno);
-            return;
-        }
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~PendingOutput()
-    {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-
-    bool Ready() const { return !path_.empty(); }
-    const std::string& Error() const { return error_; }
-    const std::string& Path() const { return path_; }
-
-    /// Gives the recording its name; false (errno set) when it cannot.
-    bool Commit()
-    {
-        // mkstemp makes it private; a recording is an ordinary file.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(path_.c_str(), 0666 & ~mask);
-        if (::rename(path_.c_str(), out_.c_str()) != 0) {
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::string out_;
-    std::string path_;
-    std::string error_;
-};
-
-/// The window of the run: page-done messages go to the session.
-struct Station {
-    tolvex::TxSession* Session = nullptr;
-
-    static int32_t Handle(void* context, const KvMessage* m)
-    {
-        auto* station = static_cast<Station*>(context);
-        if (m->message == SONDRA_MSG_PLAYBACK_DONE && station->Session != nullptr) {
-            station->Session->TxCallBack();
-        }
-        return 0;
-    }
-};
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -306,34 +114,15 @@ bool RecordingComplete(const std::string& path, uint32_t rate)
     return std::fabs(hz - tolvex::kTailFreq) < 60.0;
 }
 
-/// Closes the window when the run ends.
-class Window {
-public:
-    explicit Window(Station& station)
-        : handle_(kv_window_create(&Station::Handle, &station))
-    { }
-    ~Window()
-    {
-        if (handle_ != 0) {
-            kv_window_destroy(handle_);
-        }
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    KvWindow Handle() const { return handle_; }
-
-private:
-    KvWindow handle_;
-};
-
 } // namespace
 
 int RunEncode(int argc, char** argv)
 {
     using namespace tolvex;
-    Options o;
+    RemoveFilesOnSignals();
+    EncodeOptions o;
     bool help = false;
-    if (const auto error = Parse(argc, argv, o, help)) {
+    if (const auto error = ParseEncodeOptions(argc, argv, o, help)) {
         std::fprintf(stderr, "error: %s (korvane encode --help tells more)\n", error->c_str());
         return 2;
     }
@@ -341,9 +130,9 @@ int RunEncode(int argc, char** argv)
         std::fputs(kEncodeUsage, stdout);
         return 0;
     }
-    const std::optional<uint16_t> row = FindMode(o.Mode);
+    const std::optional<uint16_t> row = FindSelectableMode(o.Mode);
     if (!row) {
-        return Fail("unknown mode \"" + o.Mode + "\"; the modes are: " + ModeNames());
+        return Fail("unknown mode \"" + o.Mode + "\"; the modes are: " + TransmittableModeNames());
     }
     const ModeInfo& mode = ModeTable[*row];
 
@@ -354,79 +143,34 @@ int RunEncode(int argc, char** argv)
         return Fail(loaded.Error);
     }
 
-    PendingOutput output(o.Out);
-    if (!output.Ready()) {
-        return Fail("cannot write \"" + o.Out + "\": " + output.Error());
+    OutputFile output;
+    std::string error;
+    if (!output.Prepare(o.Out, { IdentityOf(o.In) }, error) || !output.Begin(error)) {
+        return Fail(error);
     }
-    SondraPort dsp;
-    const std::string playback = "file:" + output.Path();
-    if (dsp.SETAUDIODEVICES("silence", playback.c_str(), "fast") != 0) {
-        return Fail("cannot write \"" + o.Out + "\": not a name the audio library takes");
+    TransmitSetup setup;
+    setup.Row = *row;
+    setup.Rate = o.Rate;
+    setup.Timing = o.Timing;
+    setup.Call = o.Call;
+    setup.Playback = "file:" + output.WorkPath();
+    setup.Pace = "fast";
+    switch (RunTransmission(setup, *pictures, error)) {
+    case TransmitEnd::Done:
+        break;
+    case TransmitEnd::Refused:
+        return 2;
+    case TransmitEnd::Failed:
+    case TransmitEnd::Aborted:
+        return Fail("cannot write \"" + o.Out + "\": " + error);
     }
-
-    // The first-start settings, normalised as the station's start-up does.
-    EngineState state;
-    SettingsRecord settings {};
-    ApplyFirstStartDefaults(settings);
-    NormaliseSettings(settings, ProgramFolder());
-    settings.SampleRateChoice = o.Rate;
-    settings.TxOffset = static_cast<uint16_t>(5000 + std::lround(o.Timing * 10.0));
-    settings.CallSign.Assign(o.Call);
-    HeadlessServices ui;
-    EngineContext ctx { state, settings, dsp, ui };
-
-    Station station;
-    Window window(station);
-    if (window.Handle() == 0) {
-        return Fail("no window for the audio notifications is left");
-    }
-    ui.OnProcessPendingMessages = [&window] { kv_process_messages(window.Handle()); };
-
-    EngineStartUp(ctx);
-    state.DigitalIdText = MakeDigitalIdText(o.Call);
-    dsp.SETBASESAMPLERATE(o.Rate);
-    dsp.SETSAMPLERATE(RxSampleRate(ctx));
-    SelectMode(ctx, *row);
-    PlatformSoundPort sound;
-    TxSession session(ctx, *pictures, sound, window.Handle());
-    session.ReadSavedVolume();
-    station.Session = &session;
-
-    session.Button3Click();
-    if (mode.VisCount == 0) {
-        return 2; // a receive-only mode: the session has said why
-    }
-    // At fast pace the pages can come back while the first page-done message
-    // is still being handled, so a short transmission may already have ended
-    // here; the recording is checked below either way.
-    if (const uint16_t code = dsp.GETOPENERROR(); code != 0) {
-        char text[256];
-        dsp.GETERRORTEXT(code, text, sizeof text);
-        session.StopRun();
-        dsp.CLOSERX();
-        return Fail("cannot write \"" + o.Out + "\": " + text);
-    }
-    bool stalled = false;
-    while (state.Transmitting) {
-        if (kv_wait_message(window.Handle(), kStallMs) == 0) {
-            stalled = true;
-            session.StopRun();
-            break;
-        }
-        kv_process_messages(window.Handle());
-    }
-    station.Session = nullptr;
-    dsp.CLOSERX(); // the stop reopened the (silent) capture
-    if (stalled) {
-        return Fail("the recording of \"" + o.Out + "\" stalled");
-    }
-    if (!RecordingComplete(output.Path(), o.Rate)) {
+    if (!RecordingComplete(output.WorkPath(), o.Rate)) {
         return Fail("writing \"" + o.Out + "\" failed (is the disk full?)");
     }
     struct stat st { };
-    ::stat(output.Path().c_str(), &st);
-    if (!output.Commit()) {
-        return Fail("cannot write \"" + o.Out + "\": " + std::strerror(errno));
+    ::stat(output.WorkPath().c_str(), &st);
+    if (!output.Commit(error)) {
+        return Fail(error);
     }
     const double seconds = static_cast<double>(st.st_size - 44) / 2.0 / static_cast<double>(o.Rate);
     std::printf("%s: %s at %u Hz, %.1f s\n", o.Out.c_str(), std::string(mode.Name).c_str(), o.Rate,

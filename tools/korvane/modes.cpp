@@ -11,7 +11,6 @@
 #include "engine/mode_table.h"
 #include "engine/settings_normalise.h"
 #include "settings/settings_file.h"
-#include "transmitter/line_builder.h"
 #include "transmitter/tx_session.h"
 
 #include <cstdio>
@@ -35,7 +34,10 @@ struct Timing {
     double Total = 0.0; ///< call-sign ID, headers, lines and tail [s]
 };
 
-Timing MeasureMode(uint16_t row)
+/// One transmission on the dry-run device: the time on the air of the lines
+/// and of the whole, counted as the session sends it. (A first build of every
+/// line apart, and fresh picture buffers per mode, once doubled the work.)
+Timing MeasureMode(uint16_t row, tolvex::PictureBuffers& pictures)
 {
     using namespace tolvex;
     EngineState state;
@@ -45,29 +47,14 @@ Timing MeasureMode(uint16_t row)
     DryRunDsp dsp;
     HeadlessServices ui(nullptr);
     EngineContext ctx { state, settings, dsp, ui };
-    auto pictures = std::make_unique<PictureBuffers>();
     EngineStartUp(ctx);
     SelectMode(ctx, row);
-
-    Timing t;
-    // The lines alone, as the refill driver takes them.
-    LineScratch scratch;
-    auto list = std::make_unique<ToneList>();
-    uint64_t requests = 0;
-    state.TxRow = 0;
-    while (uint32_t { state.LineOffset } + state.TxRow < state.ImageHeight) {
-        BuildLineList(state, TxSourcePicture(*pictures, state.TxSource), scratch, *list);
-        requests += list->ToneListCount;
-        ++state.TxRow;
-    }
-    t.Lines = static_cast<double>(requests) * state.ModePixelTime;
-
-    SelectMode(ctx, row);
     SilentSound sound;
-    TxSession session(ctx, *pictures, sound, 0);
+    TxSession session(ctx, pictures, sound, 0);
+    dsp.Generator = &session.Generator();
+    dsp.State = &state;
     session.Button3Click(); // the whole transmission, at once
-    t.Total = dsp.Seconds;
-    return t;
+    return { dsp.LineSeconds, dsp.Seconds };
 }
 
 } // namespace
@@ -89,6 +76,7 @@ int RunModes(int argc, char** argv)
         std::fprintf(stderr, "error: modes takes no arguments\n");
         return 2;
     }
+    auto pictures = std::make_unique<tolvex::PictureBuffers>();
     std::printf("%3s  %-8s  %3s  %5s  %-7s  %7s  %7s  %s\n", "row", "name", "VIS", "lines",
         "picture", "lines s", "total s", "send");
     for (uint16_t row = 0; row < tolvex::kModeCount; ++row) {
@@ -105,7 +93,7 @@ int RunModes(int argc, char** argv)
                 m.LineCount, size, "-", "-", "receive only");
             continue;
         }
-        const Timing t = MeasureMode(row);
+        const Timing t = MeasureMode(row, *pictures);
         std::printf("%3u  %-8s  %3u  %5u  %-7s  %7.1f  %7.1f  %s\n", row, name.c_str(), m.VisCode,
             m.LineCount, size, t.Lines, t.Total, "yes");
     }

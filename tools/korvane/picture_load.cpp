@@ -56,11 +56,38 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes)
     }
 }
 
+/// Qt decodes the picture scaled down on read when it is larger than this on
+/// either side [pixels]: the station sends at most 640 x 496, so this keeps
+/// far more than the fit uses, while a camera picture of any size loads.
+constexpr int kReadSideLimit = 4096;
+/// What Qt may allocate for a picture it cannot scale while it decodes it
+/// (PNG, BMP, ...) [MB]; a JPEG is scaled inside its decoder.
+constexpr int kReadAllocationMb = 1024;
+
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    // libpng's and the image plugins' warnings ("iCCP: known incorrect sRGB
+    // profile") say nothing the operator can act on.
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+    }
+}
+
 PictureLoadResult LoadWithQt(
     const std::string& path, tolvex::PictureBuffer& target, int width, int height)
 {
     QImageReader reader(QString::fromLocal8Bit(path.c_str()));
     reader.setAutoTransform(true); // as the camera held it
+    QImageReader::setAllocationLimit(kReadAllocationMb);
+    const QSize size = reader.size();
+    if (size.isValid() && !tolvex::PictureSizeValid(size.width(), size.height())) {
+        target.FillRect(0, 0, width, height, tolvex::kLoadGrey);
+        return Failed("the picture " + Quoted(path) + " is larger than 65535 pixels");
+    }
+    if (size.isValid() && (size.width() > kReadSideLimit || size.height() > kReadSideLimit)) {
+        reader.setScaledSize(size.scaled(QSize(kReadSideLimit, kReadSideLimit), Qt::KeepAspectRatio)
+                                 .expandedTo(QSize(1, 1)));
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         target.FillRect(0, 0, width, height, tolvex::kLoadGrey);
@@ -87,6 +114,11 @@ PictureLoadResult LoadWithQt(
 }
 
 } // namespace
+
+void QuietQtMessages()
+{
+    qInstallMessageHandler(QuietMessages);
+}
 
 PictureLoadResult LoadPicture(
     const std::string& path, tolvex::PictureBuffer& target, int width, int height)

@@ -27,8 +27,14 @@ struct PictureLoadResult {
 /// down) through Qt's image readers, fitted the same way. A missing or
 /// unreadable file, a damaged or truncated one, or a picture with a side of
 /// 0 or above 65535 is an error; the target is then grey.
+///
+/// A picture above 4096 pixels on a side is decoded scaled down to that (its
+/// aspect kept), so any camera picture loads within bounded memory.
 PictureLoadResult LoadPicture(
     const std::string& path, tolvex::PictureBuffer& target, int width, int height);
+
+/// Keeps Qt's and libpng's warnings off the terminal (errors still show).
+void QuietQtMessages();
 
 } // namespace korvane
 

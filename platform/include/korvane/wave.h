@@ -19,7 +19,12 @@
  *   pace:     "realtime" | "fast"
  *
  * Results are the old platform's multimedia numbers (KV_MMSYSERR_*, 0 success);
- * no PortAudio or libsndfile number ever reaches the caller.
+ * no PortAudio or libsndfile number ever reaches the caller. No call blocks
+ * for long on a device that went away: a sound card call that does not return
+ * within a few seconds gives the device up (KV_WAVE_LOST).
+ *
+ * "portaudio:NAME" takes the first device whose name contains NAME, letters
+ * compared without regard to case.
  */
 #ifndef KORVANE_WAVE_H
 #define KORVANE_WAVE_H
@@ -45,6 +50,8 @@ extern "C" {
 #define KV_WAVERR_BADFORMAT 32 /* unsupported format */
 #define KV_WAVERR_STILLPLAYING 33 /* buffers still queued */
 #define KV_WAVERR_UNPREPARED 34 /* buffer queued without kv_wave_*_prepare */
+#define KV_WAVERR_DEVICELOST 40 /* the device stopped working while open */
+#define KV_WAVERR_BADRATE 41 /* an audio file's rate is outside 8000..384000 Hz */
 
 /* Callback events (the old platform's message numbers). */
 #define KV_WOM_OPEN KV_MM_WOM_OPEN
@@ -53,6 +60,18 @@ extern "C" {
 #define KV_WIM_OPEN KV_MM_WIM_OPEN
 #define KV_WIM_CLOSE KV_MM_WIM_CLOSE
 #define KV_WIM_DATA KV_MM_WIM_DATA
+/*
+ * A sound card device (either direction) stopped working while open: its
+ * stream ended on its own (a sound server that went away, a sink unloaded, a
+ * card unplugged) or its callback stopped running. Sent once, with a NULL
+ * header, from the device's own thread (or from the thread of a call that gave
+ * the device up). A lost playback device plays nothing more: a reset returns
+ * its queued buffers, and close ends it without waiting. A lost capture device
+ * is reopened about every second, its buffers staying queued; KV_WAVE_BACK
+ * says that it records again.
+ */
+#define KV_WAVE_LOST 970
+#define KV_WAVE_BACK 971
 
 /* KvWaveHeader.flags */
 #define KV_WHDR_DONE 0x01u /* the device has finished with the buffer */
@@ -137,6 +156,11 @@ KV_API uint32_t kv_wave_out_prepare(KvWaveDevice* device, KvWaveHeader* header);
 KV_API uint32_t kv_wave_out_write(KvWaveDevice* device, KvWaveHeader* header);
 /** Stops at once and returns every queued buffer through the callback (KV_WOM_DONE). */
 KV_API uint32_t kv_wave_out_reset(KvWaveDevice* device);
+/**
+ * Closes; the buffers must have come back first, else KV_WAVERR_STILLPLAYING.
+ * Without a reset before, what the device took is played out first (within a
+ * few seconds); after a reset, nothing more sounds.
+ */
 KV_API uint32_t kv_wave_out_close(KvWaveDevice* device);
 
 /**

@@ -236,6 +236,50 @@ TEST(FileCapture, BadFilesFailAtOpenWithAClearCode)
     }
 }
 
+// A header's rate outside 8000..384000 Hz is a damaged file: refused with its
+// own code (a rate of 1 Hz would make the converter's buffers enormous).
+TEST(FileCapture, NonsenseSampleRatesAreRefused)
+{
+    TempDir dir;
+    struct Case {
+        uint32_t rate; // [Hz] as the header claims it
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        { 1, KV_WAVERR_BADRATE },
+        { 7999, KV_WAVERR_BADRATE },
+        { 8000, KV_MMSYSERR_NOERROR },
+        { 384000, KV_MMSYSERR_NOERROR },
+        { 384001, KV_WAVERR_BADRATE },
+        { 0x7FFFFFFF, KV_WAVERR_BADRATE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // A canonical WAV at 8000 Hz whose rate fields say otherwise.
+        const std::string path = dir.File("rate.wav");
+        ASSERT_TRUE(WriteWav16(path, 8000, ToneSamples(500, 800, 8000, 0.3)));
+        {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            const uint32_t fields[2] = { c.rate, c.rate * 2 }; // rate, bytes per second
+            f.seekp(24);
+            f.write(reinterpret_cast<const char*>(fields), sizeof fields);
+        }
+        ASSERT_EQ(kv_wave_select(("file:" + path).c_str(), nullptr, "fast"), 0u);
+        KvWaveDevice* device = nullptr;
+        const KvWaveFormat format = PcmFormat(22050);
+        EXPECT_EQ(kv_wave_in_open(&device, &format, nullptr, nullptr), c.expected);
+        if (device != nullptr) {
+            EXPECT_EQ(kv_wave_in_close(device), 0u);
+        }
+    }
+    char text[256];
+    kv_wave_error_text(KV_WAVERR_BADRATE, text, sizeof text);
+    EXPECT_EQ(
+        std::string(text).rfind("The audio file's sample rate is outside 8000 to 384000 Hz.", 0),
+        0u)
+        << text;
+}
+
 // A recording whose data chunk was cut off (the header still claims it all):
 // what is there is delivered, then the capture ends.
 TEST(FileCapture, TruncatedDataIsReadAsFarAsItGoesThenEnds)

@@ -259,5 +259,55 @@ TEST_F(Devices, PlaybackCloseDropsQueuedPagesAtOnce)
     EXPECT_EQ(WriteFreq(*station, 1900), 0) << "no page while closed";
 }
 
+// At the end of a transmission every page has come back: the close lets the
+// device play out what it took (no reset), where a stop drops the rest at once.
+TEST_F(Devices, PlaybackCloseAfterTheLastPageLetsTheDevicePlayItOut)
+{
+    ASSERT_EQ(OpenTx(*station, kWindow), 0);
+    while (fake.written.size() < 3)
+        ASSERT_EQ(WriteFreq(*station, 1900), 1);
+    ASSERT_EQ(WriteFreq(*station, -1), 1); // the last page, padded
+    while (fake.CompleteOldest()) { }
+    ASSERT_EQ(RingCount(station->ring), kPageCount);
+    CloseTx(*station);
+    EXPECT_EQ(fake.resets, 0);
+    EXPECT_EQ(fake.closes, 1);
+    EXPECT_FALSE(station->device.OutputOpen.load());
+}
+
+TEST_F(Devices, ALostDeviceWakesItsHandlerAndIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        bool capture;
+        uint32_t message;
+        uint32_t wparam;
+    };
+    const Case cases[] = {
+        { "capture", true, kCapturePageFull, 0 },
+        { "playback", false, kPlaybackPageDone, kNoPage },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.capture ? OpenRx(*station, kWindow) : OpenTx(*station, kWindow), 0);
+        const uint8_t ring = RingCount(station->ring);
+        fake.posts.clear();
+        EXPECT_EQ(TakeDeviceLoss(*station), 0);
+        WaveCallback(fake.Handle(), KV_WAVE_LOST, &*station, nullptr);
+        ASSERT_EQ(fake.posts.size(), 1u);
+        EXPECT_EQ(fake.posts[0].message, c.message);
+        EXPECT_EQ(fake.posts[0].wparam, c.wparam);
+        EXPECT_EQ(RingCount(station->ring), ring) << "no page moves";
+        EXPECT_EQ(TakeDeviceLoss(*station), KV_WAVERR_DEVICELOST);
+        EXPECT_EQ(TakeDeviceLoss(*station), 0) << "told once";
+        // A loss not yet taken is forgotten by the next open.
+        WaveCallback(fake.Handle(), KV_WAVE_LOST, &*station, nullptr);
+        ASSERT_EQ(c.capture ? OpenTx(*station, kWindow) : OpenRx(*station, kWindow), 0);
+        EXPECT_EQ(TakeDeviceLoss(*station), 0);
+        CloseRx(*station);
+        CloseTx(*station);
+    }
+}
+
 } // namespace
 } // namespace sondra

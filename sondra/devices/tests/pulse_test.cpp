@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sndfile.h>
 #include <string>
 #include <thread>
@@ -46,10 +48,27 @@ const std::vector<Tone> kSequence = {
     { 1500, 0.3 },
 };
 
+// The lead-in's pixels: at least kLeadIn long, and as many more as put the end
+// of the sequence within the last 300 samples of a page, so that the silence
+// that pads the last page cannot hide a loss at the end of the playback.
+size_t LeadInPixels()
+{
+    size_t sequence = 1; // the request after the last tone
+    for (const Tone& t : kSequence)
+        sequence += static_cast<size_t>(std::lround(t.seconds / kPixelTime));
+    const double perPixel = kRate * kPixelTime; // [samples]
+    auto lead = static_cast<size_t>(std::lround(kLeadIn.seconds / kPixelTime));
+    for (;; ++lead) {
+        const double end = static_cast<double>(lead + sequence) * perPixel;
+        const double inPage = std::fmod(end, SONDRA_PAGE_BYTES / 2.0);
+        if (inPage > SONDRA_PAGE_BYTES / 2.0 - 300.0)
+            return lead;
+    }
+}
+
 std::vector<int16_t> Requests()
 {
-    std::vector<int16_t> tones(
-        static_cast<size_t>(std::lround(kLeadIn.seconds / kPixelTime)), kLeadIn.hz);
+    std::vector<int16_t> tones(LeadInPixels(), kLeadIn.hz);
     for (const Tone& t : kSequence)
         tones.insert(tones.end(), static_cast<size_t>(std::lround(t.seconds / kPixelTime)), t.hz);
     return tones;
@@ -102,6 +121,30 @@ void ExpectSequence(const std::vector<uint16_t>& values)
         }
         ++at;
     }
+}
+
+// How long the last tone of a recording lasts [s], from the last zero
+// crossing of the tone before it (`before` Hz, the periods around `hz` Hz told
+// apart at their midpoint) to the sample `last`.
+double LastToneSeconds(
+    const std::vector<int16_t>& samples, size_t first, size_t last, int hz, int before)
+{
+    std::vector<double> crossings;
+    for (size_t n = first + 1; n < last; ++n) {
+        if (samples[n - 1] < 0 && samples[n] >= 0) {
+            const double a = samples[n - 1];
+            const double b = samples[n];
+            crossings.push_back(static_cast<double>(n - 1) + -a / (b - a));
+        }
+    }
+    const double split = kRate / ((hz + before) / 2.0); // [samples per period]
+    const bool beforeIsHigher = before > hz;
+    for (size_t i = crossings.size(); i-- > 1;) {
+        const double period = crossings[i] - crossings[i - 1];
+        if ((period < split) == beforeIsHigher)
+            return (static_cast<double>(last) - crossings[i - 1]) / kRate;
+    }
+    return 0.0;
 }
 
 std::vector<int16_t> ReadMono(const std::string& path)
@@ -162,12 +205,18 @@ TEST(PulseAudio, PlaybackIsRecordedIntactAndTheRecordingIsCapturedBack)
         longestQuiet = std::max(longestQuiet, quiet);
     }
     EXPECT_LT(longestQuiet, kRate / 500u) << "a gap in the recorded tones";
-    double total = kLeadIn.seconds;
+    double total = static_cast<double>(LeadInPixels()) * kPixelTime;
     for (const Tone& t : kSequence)
         total += t.seconds;
     const double heardSeconds = static_cast<double>(last - first) / kRate;
     EXPECT_LE(heardSeconds, total + 0.02) << "the tones' total length";
     EXPECT_GE(heardSeconds, total - 0.15) << "more than the start-up latency is missing";
+    // Every sample of the end reaches the air: the last tone lasts its full
+    // length from the change out of the tone before it to the last loud
+    // sample, to within a period or two.
+    const Tone& end = kSequence.back();
+    const double endSeconds = LastToneSeconds(recording, first, last, end.hz, 1700);
+    EXPECT_NEAR(endSeconds, end.seconds, 0.003) << "the end of the transmission";
 
     // The recording read back through file capture.
     ASSERT_EQ(SETAUDIODEVICES(("file:" + heard).c_str(), nullptr, "fast"), 0);
@@ -205,6 +254,54 @@ TEST(PulseAudio, PlaybackIsRecordedIntactAndTheRecordingIsCapturedBack)
     EXPECT_TRUE(pulse.FinishPlaying());
     SCOPED_TRACE("recording captured from the sound server");
     ExpectSequence(captured);
+}
+
+// A capture whose sound server is killed: the window is woken without a page,
+// DEVICELOST says so once, and once a server is back the capture delivers
+// frequencies again without being reopened by the caller.
+TEST(PulseAudio, ALostCaptureIsToldOnceAndComesBackByItself)
+{
+    auto pulse = std::make_unique<korvane::testing::PulseServer>();
+    if (!pulse->Start())
+        GTEST_SKIP() << "no PulseAudio server could be started: " << pulse->failure();
+    SETBASESAMPLERATE(kRate);
+    SETSAMPLERATE(kRate);
+    SETPIXELTIMER(kPixelTime);
+    MessageWindow window;
+    ASSERT_EQ(SETAUDIODEVICES("portaudio:pulse", nullptr, "realtime"), 0);
+    size_t values = 0;
+    int losses = 0;
+    window.onMessage = [&](const KvMessage& m) {
+        if (m.message != SONDRA_MSG_CAPTURE_FULL)
+            return;
+        losses += DEVICELOST() == SONDRA_ERR_LOST ? 1 : 0;
+        for (uint16_t v = READFREQ(); v != 65535; v = READFREQ())
+            ++values;
+        APPRECEIVEDIT();
+    };
+    const auto pumpUntil = [&](auto done, std::chrono::seconds most) {
+        const auto deadline = std::chrono::steady_clock::now() + most;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            window.Pump(50);
+        return done();
+    };
+    ASSERT_EQ(OPENRX(window.id()), 0);
+    ASSERT_EQ(AUDIOINON(), 0);
+    // The monitor delivers silence: a page of it (0.74 s) arrives.
+    ASSERT_TRUE(pumpUntil([&] { return values > 0; }, std::chrono::seconds(5)));
+
+    ASSERT_TRUE(pulse->Kill(SIGKILL));
+    ASSERT_TRUE(pumpUntil([&] { return losses > 0; }, std::chrono::seconds(5)))
+        << "the loss did not reach the window";
+    const size_t atLoss = values;
+    pulse.reset();
+    pulse = std::make_unique<korvane::testing::PulseServer>();
+    ASSERT_TRUE(pulse->Start()) << pulse->failure();
+    EXPECT_TRUE(pumpUntil([&] { return values > atLoss + 100; }, std::chrono::seconds(10)))
+        << "the capture did not come back";
+    EXPECT_EQ(losses, 1);
+    window.onMessage = nullptr;
+    CLOSERX();
 }
 
 } // namespace

@@ -15,9 +15,18 @@ using testing::StartRecorder;
 using testing::TestEngine;
 using testing::Tone;
 
-/// The tones of `count` headers for `code`, built from the header's format.
-std::vector<uint16_t> ExpectedHeaders(
-    const EngineState& s, uint8_t code, int count, bool flipParity = false)
+/// Data tones of a header [Hz]: one, zero.
+struct DataTones {
+    uint16_t one;
+    uint16_t zero;
+};
+constexpr DataTones kStandardTones { 1100, 1300 };
+constexpr DataTones kOlderTones { 1075, 1325 }; // what our older headers sent
+
+/// The tones of `count` headers for `code`, built from the header's format:
+/// even parity, odd for code 6.
+std::vector<uint16_t> ExpectedHeaders(const EngineState& s, uint8_t code, int count,
+    bool flipParity = false, DataTones tones = kStandardTones)
 {
     std::vector<uint16_t> t;
     const int bit = s.VisBitTicks;
@@ -30,10 +39,11 @@ std::vector<uint16_t> ExpectedHeaders(
         for (int k = 0; k < 7; ++k) {
             const bool one = ((code >> k) & 1) != 0;
             ones += one ? 1 : 0;
-            Tone(t, one ? 1075 : 1325, bit);
+            Tone(t, one ? tones.one : tones.zero, bit);
         }
-        const bool parityOne = ((ones & 1) != 0) != flipParity;
-        Tone(t, parityOne ? 1075 : 1325, bit);
+        const bool odd = code == 6;
+        const bool parityOne = (((ones & 1) != 0) != odd) != flipParity;
+        Tone(t, parityOne ? tones.one : tones.zero, bit);
         Tone(t, 1200, bit);
     }
     return t;
@@ -78,7 +88,9 @@ TEST(SendVisHeaders, ToneSequenceOfOneAndOfThreeHeaders)
     EXPECT_TRUE(Encode(e, 76, 0).empty());
 }
 
-TEST(SendVisHeaders, ParityToneIsEven)
+// Even parity, except for code 6 (BW12-S), which receivers expect with odd
+// parity; data tones 1100 Hz for a one and 1300 Hz for a zero.
+TEST(SendVisHeaders, ParityToneIsEvenExceptForCode6)
 {
     TestEngine e;
     const int bit = e.State.VisBitTicks;
@@ -87,8 +99,8 @@ TEST(SendVisHeaders, ParityToneIsEven)
         uint8_t code;
         uint16_t parity;
     };
-    for (const Case c :
-        { Case { 76, 1075 }, Case { 0x7F, 1075 }, Case { 0, 1325 }, Case { 60, 1325 } }) {
+    for (const Case c : { Case { 76, 1100 }, Case { 0x7F, 1100 }, Case { 0, 1300 },
+             Case { 60, 1300 }, Case { 6, 1100 }, Case { 2, 1100 }, Case { 10, 1300 } }) {
         SCOPED_TRACE(static_cast<int>(c.code));
         EXPECT_EQ(Encode(e, c.code, 1).at(parityAt), c.parity);
     }
@@ -177,6 +189,49 @@ TEST(VisDecodeTick, ParityOptionBothWays)
         EXPECT_EQ(
             Decode(e, WithSilence(ExpectedHeaders(e.State, 44, 1, c.flip)), start), c.decoded);
     }
+}
+
+// Headers of both data tone pairs, ours of old and the standard, are read,
+// and code 6 passes "VIS PARITY" with either parity.
+TEST(VisDecodeTick, ReadsBothDataTonePairsAndCode6WithEitherParity)
+{
+    struct Case {
+        const char* name;
+        uint8_t code;
+        bool flip;
+        DataTones tones;
+        std::vector<uint8_t> decoded;
+    };
+    const Case cases[] = {
+        { "standard tones", 44, false, kStandardTones, { 44 } },
+        { "older tones", 44, false, kOlderTones, { 44 } },
+        { "code 6 odd, standard tones", 6, false, kStandardTones, { 6 } },
+        { "code 6 even, older tones", 6, true, kOlderTones, { 6 } },
+        { "code 6 even, standard tones", 6, true, kStandardTones, { 6 } },
+        { "code 2 odd is refused", 2, true, kStandardTones, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngine e;
+        e.State.InputLevel = 60;
+        e.Settings.OptionFlags = kOptionVisParity;
+        StartRecorder start(e.Ctx);
+        EXPECT_EQ(
+            Decode(e, WithSilence(ExpectedHeaders(e.State, c.code, 1, c.flip, c.tones)), start),
+            c.decoded);
+    }
+}
+
+TEST(VisParity, SentAndAcceptedBits)
+{
+    EXPECT_FALSE(VisParityBit(60)); // 0111100: four ones
+    EXPECT_TRUE(VisParityBit(44)); // 0101100: three ones
+    EXPECT_TRUE(VisParityBit(6)); // two ones, odd parity
+    EXPECT_TRUE(VisParityAccepted(44 | 0x80));
+    EXPECT_FALSE(VisParityAccepted(44));
+    EXPECT_TRUE(VisParityAccepted(6));
+    EXPECT_TRUE(VisParityAccepted(6 | 0x80));
+    EXPECT_TRUE(VisParityAccepted(0x80));
 }
 
 // Seven zero data bits pass the parity check whatever the parity bit, and name

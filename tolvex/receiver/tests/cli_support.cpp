@@ -31,7 +31,8 @@ std::string Slurp(const std::string& path)
 
 } // namespace
 
-RunResult Korvane(const std::vector<std::string>& args)
+RunResult Korvane(const std::vector<std::string>& args, const std::string& stdinFile,
+    const std::vector<std::string>& environment)
 {
     char outName[] = "/tmp/korvane-rx-out-XXXXXX";
     char errName[] = "/tmp/korvane-rx-err-XXXXXX";
@@ -48,8 +49,18 @@ RunResult Korvane(const std::vector<std::string>& args)
         cargs.push_back(a.data());
     }
     cargs.push_back(nullptr);
+    std::vector<std::string> env = environment;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (!stdinFile.empty()) {
+            const int in = ::open(stdinFile.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, 0) < 0) {
+                ::_exit(127);
+            }
+        }
+        for (std::string& v : env) {
+            ::putenv(v.data());
+        }
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::execv(cargs[0], cargs.data());

@@ -21,8 +21,10 @@ struct RunResult {
     std::string Err;
 };
 
-/// Runs the `korvane` program with the arguments and waits for it.
-RunResult Korvane(const std::vector<std::string>& args);
+/// Runs the `korvane` program with the arguments and waits for it; `stdinFile`
+/// (when given) is its standard input, `environment` (NAME=VALUE) is added.
+RunResult Korvane(const std::vector<std::string>& args, const std::string& stdinFile = {},
+    const std::vector<std::string>& environment = {});
 
 /// Saves a picture as PNG; false on failure.
 bool SavePng(const PictureBuffer& picture, const std::string& path);

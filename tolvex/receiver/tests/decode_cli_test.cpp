@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <numbers>
 #include <sys/stat.h>
 
@@ -31,6 +32,12 @@ std::string Tone(const TempFolder& dir, double hz, double seconds)
     return path;
 }
 
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
 TEST(DecodeCli, ErrorsAreReportedWithStatusTwo)
 {
     TempFolder dir;
@@ -38,6 +45,17 @@ TEST(DecodeCli, ErrorsAreReportedWithStatusTwo)
     {
         std::ofstream text(dir.File("text.wav"));
         text << "this is not a recording\n";
+    }
+    // Headers that claim nonsense rates (the samples are a second at 22050 Hz).
+    const std::string tone = ReadFileBytes(wav);
+    for (const auto& [name, rate] :
+        { std::pair { "1hz.wav", 1u }, std::pair { "500k.wav", 500000u } }) {
+        std::string bytes = tone;
+        for (int i = 0; i < 4; ++i) {
+            bytes[24 + i] = static_cast<char>(rate >> (8 * i));
+            bytes[28 + i] = static_cast<char>((2 * rate) >> (8 * i));
+        }
+        std::ofstream(dir.File(name), std::ios::binary) << bytes;
     }
     struct Case {
         const char* name;
@@ -56,6 +74,9 @@ TEST(DecodeCli, ErrorsAreReportedWithStatusTwo)
         { "no such folder", { wav, dir.File("none/a.png") }, "cannot write" },
         { "too few arguments", { wav }, "usage" },
         { "unknown option", { "--fast", wav, dir.File("a.png") }, "unknown option" },
+        { "value for a switch", { "--start=yes", wav, dir.File("a.png") }, "takes no value" },
+        { "rate far too low", { dir.File("1hz.wav"), dir.File("a.png") }, "8000 to 384000 Hz" },
+        { "rate far too high", { dir.File("500k.wav"), dir.File("a.png") }, "8000 to 384000 Hz" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +147,35 @@ TEST(DecodeCli, RecordingAt44100HzIntoABitmap)
         EXPECT_LE(std::abs(g.Slant), 1);
         EXPECT_GT(g.AlignedPsnr, 15.0);
     }
+}
+
+TEST(DecodeCli, HelpOptionsWithValuesAndStandardInput)
+{
+    TempFolder dir;
+    RunResult r = Korvane({ "decode", "--help" });
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("usage: korvane decode"), std::string::npos);
+    ASSERT_TRUE(SavePng(ColourTestPicture(320, 256), dir.File("p.png")));
+    ASSERT_EQ(
+        Korvane({ "encode", "--mode", "BW8-S", dir.File("p.png"), dir.File("bw8.wav") }).Status, 0);
+    // The recording on standard input, options given as --opt=value.
+    r = Korvane({ "decode", "--rate=22050", "--mode=m1-s", "--timing=0", "-", dir.File("a.png") },
+        dir.File("bw8.wav"));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(
+        Lines(r.Out), std::vector<std::string> { dir.File("a.png") + ": BW8-S, VIS 2, 256 rows" });
+    EXPECT_TRUE(LoadPicture(dir.File("a.png")));
+    // Standard input that holds no audio.
+    std::ofstream(dir.File("text")) << "no audio here\n";
+    r = Korvane({ "decode", "-", dir.File("b.png") }, dir.File("text"));
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("\"standard input\" is not audio"), std::string::npos) << r.Err;
+    // A temporary folder where nothing can be made (even by root) says so.
+    r = Korvane({ "decode", dir.File("bw8.wav"), dir.File("c.png") }, {}, { "TMPDIR=/proc" });
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(
+        r.Err.find("cannot make a working copy of the recording in \"/proc\""), std::string::npos)
+        << r.Err;
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST(DecodeSignals, MinutesOfPureNoiseNeitherCrashNorHang)
     }
 }
 
-TEST(DecodeSignals, ClockErrorIsTakenOutByTheTimingTrim)
+TEST(DecodeSignals, ClockErrorIsTakenOutByTheReceiverAndByTheTimingTrim)
 {
     TempFolder dir;
     for (const char* trim : { "22.1", "-22.1" }) { // 0.1 % of 22050 Hz either way
@@ -235,8 +235,9 @@ TEST(DecodeSignals, ClockErrorIsTakenOutByTheTimingTrim)
         const std::string rec = Encode(dir, "M1-S", "clock.wav", { "--timing", trim });
         const RunResult plain = Korvane({ "decode", rec, dir.File("plain.png") });
         ASSERT_EQ(plain.Status, 0) << plain.Err;
-        // Without a trim the clock error slants the picture far out of place.
-        EXPECT_LT(MeasureFile(7, dir.File("plain.png")).AlignedPsnr, 12.0);
+        // Without a trim the receiver measures the clock error from the sync
+        // pulses and follows it.
+        ExpectInPlace(MeasureFile(7, dir.File("plain.png")), 16.0);
         const RunResult trimmed
             = Korvane({ "decode", "--timing", trim, rec, dir.File("trim.png") });
         ASSERT_EQ(trimmed.Status, 0) << trimmed.Err;

@@ -345,6 +345,85 @@ TEST(Replay, PressedDuringATransmissionOnlyStopsIt)
     EXPECT_EQ(transmissions, 0);
 }
 
+TEST(ReceiveLoop, EndsWhenATransmissionStartsInsideIt)
+{
+    // The VIS header changes the mode; the message run of that step starts a
+    // transmission, which closes capture. The pages still queued are playback
+    // pages now: the loop must not read on.
+    RxEngine rx;
+    rx.Mode(kSc1);
+    rx.Feed(testing::HeaderTones(kM1));
+    rx.Feed(1500, 20000);
+    rx.Dsp.PageTicks = 500;
+    rx.Dsp.RingFilled = true;
+    int started = 0;
+    rx.Ui.OnProcessPendingMessages = [&] {
+        if (started++ == 0) {
+            rx.State.Transmitting = true;
+            rx.Dsp.CLOSERX();
+        }
+    };
+    rx.Session.SoundCallBack();
+    EXPECT_EQ(started, 1) << "the mode change ran its message step";
+    EXPECT_LE(rx.Dsp.ReadsWhileClosed, 1u) << "the loop read on after capture closed";
+    // A later message while transmitting is ignored at once.
+    rx.Session.SoundCallBack();
+    EXPECT_LE(rx.Dsp.ReadsWhileClosed, 1u);
+}
+
+TEST(ReceiveLoop, EndsOnAClosedCaptureEvenWithoutATransmission)
+{
+    RxEngine rx;
+    rx.Feed(1500, 2000);
+    rx.Dsp.PageTicks = 500;
+    rx.Dsp.RingFilled = true;
+    rx.Dsp.CaptureClosed = true;
+    rx.Session.SoundCallBack();
+    EXPECT_LE(rx.Dsp.ReadsWhileClosed, 2u);
+}
+
+TEST(Replay, ReceiveOnlyModesAreRefusedAsReplayModes)
+{
+    RxEngine rx;
+    rx.Session.ReplayDisplayChange(kM1 + 1);
+    const uint32_t beeps = rx.Ui.Beeps;
+    for (const char* name : { "FAX120-L", "FAX240-L" }) {
+        uint16_t row = 0;
+        while (ModeTable[row].Name != name) {
+            ++row;
+        }
+        ASSERT_FALSE(ModeTable[row].Transmittable()) << name;
+        rx.Session.ReplayDisplayChange(static_cast<uint16_t>(row + 1));
+    }
+    EXPECT_EQ(rx.Ui.Beeps, beeps + 2u);
+    EXPECT_EQ(rx.Session.ReplayDisplayText(), " M1-S");
+    EXPECT_EQ(rx.Settings.ReplayModeIndex, kM1);
+}
+
+TEST(Replay, ARefusedTransmissionLeavesNoModeToRestore)
+{
+    // A receive-only replay mode from a stored settings file: the transmit
+    // start refuses it, and a later stop must return to the mode in force.
+    RxEngine rx;
+    rx.Mode(kSc1);
+    rx.Session.CheckBox2Click(true);
+    uint16_t fax = 0;
+    while (ModeTable[fax].Name != "FAX120-L") {
+        ++fax;
+    }
+    rx.Settings.ReplayModeIndex = fax;
+    uint16_t modeOffered = 0;
+    rx.Session.TransmitHook = [&] { modeOffered = rx.State.CurrentMode; }; // refused
+    rx.Session.ReplyButtonClick();
+    EXPECT_EQ(modeOffered, fax);
+    EXPECT_EQ(rx.State.CurrentMode, kSc1);
+    EXPECT_EQ(rx.State.RestoreMode, kNoRestoreMode);
+    EXPECT_EQ(rx.State.TxSource, PictureId::TXBox);
+    rx.Mode(kM1); // the operator picks another mode; a stop keeps it
+    rx.Session.StopReception();
+    EXPECT_EQ(rx.State.CurrentMode, kM1);
+}
+
 TEST(Replay, ModeBoxIgnoresTheHeaderItem)
 {
     RxEngine rx;

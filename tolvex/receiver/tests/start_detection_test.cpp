@@ -11,6 +11,8 @@
 #include "receiver/tests/rx_fixture.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace tolvex {
 namespace {
@@ -120,6 +122,62 @@ TEST(SyncStart, FiresAfterEnoughVideoAndSyncTone)
     EXPECT_TRUE(rx.State.Receiving);
     EXPECT_EQ(rx.State.CurrentMode, kM1);
     EXPECT_EQ(rx.Ui.RxStarts, 1u);
+}
+
+// The sync tones must be a tone: values that jump about within the sync band
+// (as an estimator gives them on near-silence, dither or noise) start nothing,
+// a noisy but steady tone still starts.
+TEST(SyncStart, NeedsASteadySyncTone)
+{
+    struct Case {
+        const char* name;
+        int spread; // [Hz] the sync values lie within 1200 +- spread
+        bool hold; // each value held for 1..2 periods
+        bool starts;
+    };
+    for (const Case c :
+        { Case { "steady tone", 0, false, true }, Case { "tone with noise", 60, false, true },
+            Case { "anywhere in the band", 200, false, false },
+            Case { "anywhere in the band, held a period or two", 200, true, false } }) {
+        SCOPED_TRACE(c.name);
+        RxEngine rx;
+        rx.Mode(kM1);
+        rx.Feed(1900, 500);
+        std::mt19937 rng(4);
+        std::uniform_int_distribution<int> value(1200 - c.spread, 1200 + c.spread);
+        std::uniform_int_distribution<int> hold(1, c.hold ? 2 : 1);
+        for (int n = 0; n < 600;) {
+            const auto f = static_cast<uint16_t>(value(rng));
+            const int k = hold(rng);
+            rx.Feed(f, k);
+            n += k;
+        }
+        rx.Run();
+        EXPECT_EQ(rx.State.Receiving, c.starts);
+    }
+}
+
+// Ten minutes of what an estimator makes of near-silence, at the slowest and
+// the fastest clocks: values anywhere, held a few periods. Nothing starts.
+TEST(SyncStart, NoStartOnNearSilence)
+{
+    for (const uint16_t row : { kSc1, uint16_t { 21 } /* BW8-S */ }) {
+        SCOPED_TRACE(std::string(ModeTable[row].Name));
+        RxEngine rx;
+        rx.Mode(row);
+        std::mt19937 rng(8);
+        std::uniform_int_distribution<int> value(600, 2500);
+        std::uniform_int_distribution<int> hold(1, 8);
+        const auto periods = static_cast<int>(600.0 / ModeTable[row].PixelTime);
+        for (int n = 0; n < periods;) {
+            const int k = hold(rng);
+            rx.Feed(static_cast<uint16_t>(value(rng)), k);
+            n += k;
+        }
+        rx.Run();
+        EXPECT_EQ(rx.Ui.RxStarts, 0u);
+        EXPECT_FALSE(rx.State.Receiving);
+    }
 }
 
 TEST(SyncStart, NotEnoughVideoFirstStartsNothing)

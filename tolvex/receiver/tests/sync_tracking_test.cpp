@@ -162,8 +162,11 @@ std::vector<uint16_t> LinesWithoutSync(const std::vector<uint16_t>& lines, int f
     return out;
 }
 
-TEST(SyncGate, WithoutSyncLockLaterLinesRunOnCountAlone)
+TEST(SyncGate, LostPulsesNeitherStopNorHoldThePicture)
 {
+    // From line 6 on no pulse comes: free running the lines are counted off;
+    // with "Sync Lock" each tracked line goes on where the picture's fitted
+    // pulses say its pulse should have ended, instead of waiting for ever.
     const PictureBuffer picture = testing::ColourTestPicture(320, 256);
     const std::vector<uint16_t> lines = LinesWithoutSync(testing::PictureLines(kM1, picture), 6);
     for (const bool lock : { false, true }) {
@@ -174,15 +177,27 @@ TEST(SyncGate, WithoutSyncLockLaterLinesRunOnCountAlone)
         rx.Session.StartRX();
         rx.Feed(lines);
         rx.Run();
-        if (lock) {
-            // Tracked lines wait for a pulse that never comes.
-            EXPECT_TRUE(rx.State.Receiving);
-            EXPECT_EQ(rx.State.RxRow, 6);
-        } else {
-            ASSERT_EQ(rx.Ui.HandOffs.size(), 1u) << "a lost pulse does not stop the picture";
-            EXPECT_GT(testing::Psnr(picture, rx.Ui.Pictures[0], 0, 255), 40.0);
-        }
+        ASSERT_EQ(rx.Ui.HandOffs.size(), 1u) << "a lost pulse does not stop the picture";
+        // A tracked line gives its pulse a few ticks before it goes on: the
+        // first columns of those lines keep what they held.
+        EXPECT_GT(testing::Psnr(picture, rx.Ui.Pictures[0], 0, 255), lock ? 30.0 : 40.0);
+        EXPECT_EQ(testing::BestShift(picture, rx.Ui.Pictures[0], 1, 0, 255), 0);
     }
+}
+
+TEST(SyncGate, WithSyncLockATrackedLineWaitsWhileThePictureHasNoFit)
+{
+    // Pulses lost from the second line on: nothing tells where they should
+    // be, and the tracked line waits for its pulse as before.
+    const PictureBuffer picture = testing::ColourTestPicture(320, 256);
+    RxEngine rx;
+    rx.Mode(kM1);
+    rx.State.SyncLock = true;
+    rx.Session.StartRX();
+    rx.Feed(LinesWithoutSync(testing::PictureLines(kM1, picture), 2));
+    rx.Run();
+    EXPECT_TRUE(rx.State.Receiving);
+    EXPECT_EQ(rx.State.RxRow, 2);
 }
 
 TEST(SyncGate, ModesWithoutSyncPassEveryTickAfterTheGap)

@@ -30,6 +30,21 @@ public:
     /// NUMOFBUFSINQUE reports the pages still to come (at most 12), as a ring
     /// that the device fills faster than the air; false: always 0.
     bool RingFilled = false;
+    /// CLOSERX closes capture until the next OPENRX: READFREQ then says -1 and
+    /// NUMOFBUFSINQUE counts free playback pages, as while transmitting. Past
+    /// kClosedReadGuard reads the ring reports empty, so a receive loop that
+    /// does not stop on its own ends all the same (and a test can tell).
+    bool CaptureClosed = false;
+    uint8_t PlaybackPagesFree = 12;
+    uint32_t ReadsWhileClosed = 0;
+    static constexpr uint32_t kClosedReadGuard = 100000;
+    /// A sender whose clock differs from the receiver's: with ClockPpm the
+    /// prepared values are the sender's ticks, and each READFREQ covers
+    /// (rate / ReferenceRate) / (1 + ClockPpm / 1e6) of them at the trimmed
+    /// rate last set (its lines come ClockPpm longer), so SETSAMPLERATE
+    /// corrects it as it would a sound card's clock.
+    double ClockPpm = 0.0;
+    double ReferenceRate = 22050.0;
 
     // What the receiver asked for.
     std::vector<double> PixelTimes;
@@ -46,11 +61,12 @@ public:
     uint16_t OPENRX(uint16_t) override
     {
         OpenedAt.push_back(BaseRate);
+        CaptureClosed = false;
         lastOpen_ = BaseRate == 44100 && OpenResult44k != 0 ? OpenResult44k : OpenResult;
         return lastOpen_;
     }
     uint16_t OPENTX(uint16_t) override { return 0; }
-    void CLOSERX() override { }
+    void CLOSERX() override { CaptureClosed = true; }
     void CLOSETX() override { }
     uint16_t AUDIOINON() override
     {
@@ -61,6 +77,9 @@ public:
     void APPRECEIVEDIT() override { ++ReceiveDone; }
     uint8_t NUMOFBUFSINQUE() override
     {
+        if (CaptureClosed) {
+            return ReadsWhileClosed < kClosedReadGuard ? PlaybackPagesFree : 0;
+        }
         if (!RingFilled || PageTicks == 0) {
             return 0;
         }
@@ -78,6 +97,10 @@ public:
     uint8_t WRITEFREQ(int16_t) override { return 0; }
     uint16_t READFREQ() override
     {
+        if (CaptureClosed) {
+            ++ReadsWhileClosed;
+            return kNoFreq;
+        }
         if (Next >= Ticks.size()) {
             return kNoFreq;
         }
@@ -86,7 +109,14 @@ public:
             return kNoFreq;
         }
         ++inPage_;
-        return Ticks[Next++];
+        if (ClockPpm == 0.0) {
+            return Ticks[Next++];
+        }
+        const uint16_t f = Ticks[Next];
+        const double rate = SampleRates.empty() ? ReferenceRate : SampleRates.back();
+        position_ += rate / ReferenceRate / (1.0 + ClockPpm * 1e-6);
+        Next = static_cast<std::size_t>(position_);
+        return f;
     }
     uint8_t GETINPUTDRIVE() override
     {
@@ -108,6 +138,7 @@ public:
 
 private:
     std::size_t inPage_ = 0;
+    double position_ = 0.0; ///< in the sender's ticks, with ClockPpm
     uint16_t lastOpen_ = 0;
 };
 

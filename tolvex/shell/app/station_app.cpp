@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/station_app.h"
 
+#include "shell/thumbs/thumbs_page.h"
+
 #include <QTimer>
 
 namespace tolvex::shell {
@@ -16,6 +18,10 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     form_ = std::make_unique<TForm1>(*station_, services_);
     station_->StartUp(SettingsSource::File, programFolder);
     form_->FormCreate();
+    // The setup dialog's creation sets the output volume: after the start-up
+    // has read the volume to restore.
+    setup_ = std::make_unique<TBtnBottomDlg>(*station_, sound_, programFolder);
+    form_->AttachSetup(setup_.get());
 
     large_ = std::make_unique<TForm2>(*station_, services_);
     preview_ = std::make_unique<TPreview>(*station_, services_);
@@ -30,12 +36,22 @@ StationApp::StationApp(const std::string& programFolder, QObject* parent)
     preview_->ShowMainWindow = main;
     preview_->SelectModeItem = [this](uint16_t item) { form_->SelectModeItem(item); };
     preview_->FormCreate();
+
+    // The thumbnail pages: their start-up, the automatic thumbnails of received
+    // pictures, the Large Screen's "De-Thumb".
+    if (auto* thumbs = form_->findChild<ThumbsPage*>()) {
+        thumbs->FormCreate(programFolder);
+        connect(&services_, &QtServices::PictureEnded, thumbs,
+            [thumbs](const PictureHandOff& picture) { thumbs->AutoThumbStore(picture); });
+        large_->DeThumbClick = [this, thumbs] { thumbs->DeThumbClick(*large_); };
+    }
 }
 
 StationApp::~StationApp()
 {
     preview_.reset();
     large_.reset();
+    setup_.reset();
     form_.reset();
     station_->Exit();
 }

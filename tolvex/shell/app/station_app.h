@@ -15,6 +15,7 @@
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/tform1.h"
 #include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
 #include "station/station.h"
 
 #include <QObject>
@@ -42,6 +43,7 @@ public:
     TForm1& Form() { return *form_; }
     TForm2& Large() { return *large_; }
     TPreview& Preview() { return *preview_; }
+    TBtnBottomDlg& Setup() { return *setup_; }
 
 private:
     void FirstActivation();
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<Station> station_;
     std::unique_ptr<MessagePump> pump_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TBtnBottomDlg> setup_;
     std::unique_ptr<TForm2> large_;
     std::unique_ptr<TPreview> preview_;
     bool firstActivation_ = true;

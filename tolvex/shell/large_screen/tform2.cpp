@@ -108,6 +108,7 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
         { "LsStop", "ST&OP", 72, 24 },
         { "LsTXbutton", "&TX", 152, 24 },
         { "BitBtn1", "Resync", 232, 24 },
+        { "DeThumb", "De-Thumb", 392, 0 },
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(b.Caption, this);
@@ -129,6 +130,11 @@ TForm2::TForm2(Station& station, QtServices& services, QWidget* parent)
     connect(Button("BitBtn1"), &QPushButton::clicked, this, [this] {
         if (MainCommand) {
             MainCommand(3);
+        }
+    });
+    connect(Button("DeThumb"), &QPushButton::clicked, this, [this] {
+        if (DeThumbClick) {
+            DeThumbClick();
         }
     });
 

@@ -50,6 +50,8 @@ public:
     std::function<void()> ShowMainWindow;
     /// After a selection from the pull-down: the main window shows the mode.
     std::function<void()> ModeSelected;
+    /// "De-Thumb": the main window's selected thumbnail, enlarged.
+    std::function<void()> DeThumbClick;
     /// Set at the end of FormCreate: from then on the main window mirrors its
     /// mode box here.
     bool LargeScreenReady() const { return ready_; }

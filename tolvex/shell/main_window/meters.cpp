@@ -175,8 +175,12 @@ void TuningMeter::paintEvent(QPaintEvent*)
 
 void TuningMeter::mousePressEvent(QMouseEvent*)
 {
-    SettingsRecord& settings = station_.Settings();
-    settings.MeterStyle = settings.MeterStyle == 1 ? 0 : 1;
+    if (ToggleStyle) {
+        ToggleStyle();
+    } else {
+        SettingsRecord& settings = station_.Settings();
+        settings.MeterStyle = settings.MeterStyle == 1 ? 0 : 1;
+    }
     station_.Meters().MeterRefresh();
 }
 

@@ -42,6 +42,9 @@ public:
     TuningMeter(Station& station, QWidget* parent);
     /// `MeterRefresh`'s drawing: the needle moves, or the graph is taken.
     void Refresh();
+    /// A click flips the setup dialog's "Meter style" choice; unset, the
+    /// style field itself.
+    std::function<void()> ToggleStyle;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "shell/common/picture_image.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -39,6 +40,11 @@ void PictureArea::paintEvent(QPaintEvent* event)
     const PictureBuffer& picture = tab_ == 0 ? rxBox_ : txBox_;
     const QRect r = event->rect();
     p.drawImage(r.topLeft(), ImageOf(picture), r);
+}
+
+void PictureArea::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT MouseDown(event->button(), event->position().toPoint());
 }
 
 } // namespace tolvex::shell

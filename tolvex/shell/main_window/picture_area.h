@@ -24,8 +24,13 @@ public:
     /// Rows first..last of the picture on show have changed.
     void RepaintRows(int first, int last);
 
+Q_SIGNALS:
+    /// A mouse button went down over the picture [picture pixels].
+    void MouseDown(Qt::MouseButton button, QPoint at);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     const PictureBuffer& rxBox_;

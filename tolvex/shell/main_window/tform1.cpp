@@ -4,13 +4,17 @@
 
 #include "engine/mode_table.h"
 #include "shell/common/qt_text.h"
+#include "shell/external/external_programs.h"
 #include "shell/large_screen/tform2.h"
 #include "shell/main_window/dsp_page.h"
 #include "shell/main_window/main_page.h"
 #include "shell/main_window/meters.h"
 #include "shell/main_window/picture_area.h"
 #include "shell/main_window/status_box.h"
+#include "shell/pip/pic_in_pic.h"
 #include "shell/preview/tpreview.h"
+#include "shell/setup/setup_dialog.h"
+#include "shell/thumbs/thumbs_page.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,7 +103,7 @@ TForm1::TForm1(Station& station, QtServices& services, QWidget* parent)
     dspPage_ = new DspPage(station_, notebook_);
     notebook_->addTab(mainPage_, "MAIN");
     notebook_->addTab(dspPage_, "DSP CTRL");
-    notebook_->addTab(new QWidget(notebook_), "THUMBS");
+    notebook_->addTab(new ThumbsPage(station_, services_, notebook_), "THUMBS");
     notebook_->addTab(new QWidget(notebook_), "TEXT");
     notebook_->setCurrentWidget(dspPage_); // the designed page
     connect(mainPage_, &MainPage::ModeSelected, this, [this] {
@@ -164,10 +168,39 @@ QPushButton* TForm1::Button(const char* objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
+void TForm1::BuildProgramMenus()
+{
+    const auto start = [this](auto field) {
+        return
+            [this, field] { FindOrStartProgram((station_.Settings().*field).View(), services_); };
+    };
+    menuBar()->addAction("&XPAINT", this, start(&SettingsRecord::PaintProgram));
+    menuBar()->addAction("&USER PROG", this, start(&SettingsRecord::UserProgram));
+    menuBar()->addAction("& Setup", this, [this] {
+        if (setup_ != nullptr) {
+            setup_->ShowModal();
+        }
+    });
+    const auto mixer = start(&SettingsRecord::MixerProgram);
+    dspPage_->MixerHook = mixer;
+    levelBox_->OnClick = mixer;
+}
+
+void TForm1::AttachSetup(TBtnBottomDlg* setup)
+{
+    setup_ = setup;
+    meter_->ToggleStyle = [setup] { setup->ToggleMeterStyle(); };
+}
+
 void TForm1::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&FILE");
     file->addAction("&Exit", this, [this] { ExitClick(); });
+    BuildProgramMenus();
+
+    if (auto* thumbs = findChild<ThumbsPage*>()) {
+        thumbs->Pip().BuildMenu(*menuBar());
+    }
     menuBar()->addAction("About", this, [this] {
         QMessageBox::about(this, "About",
             QString("%1\nSlow-scan television for radio amateurs.").arg(kMainCaption));

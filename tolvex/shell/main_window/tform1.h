@@ -32,6 +32,7 @@ class DspPage;
 class LevelBox;
 class MainPage;
 class TuningMeter;
+class TBtnBottomDlg;
 class TForm2;
 class TPreview;
 class PictureArea;
@@ -52,6 +53,8 @@ public:
     void UpdateFromStation();
     /// The Large Screen and the Preview, created after the main window.
     void AttachWindows(TForm2* large, TPreview* preview);
+    /// The setup dialog ("& Setup", and the meter style it keeps).
+    void AttachSetup(TBtnBottomDlg* setup);
     /// `MainCommand`: the command entry of the Large Screen window.
     void MainCommand(uint8_t code);
     /// The mode list's selection of `item` (row + 1), as a double click on it.
@@ -88,6 +91,8 @@ protected:
 
 private:
     void BuildMenu();
+    /// "&XPAINT", "&USER PROG" and "& Setup"; "Mixer" and the level box too.
+    void BuildProgramMenus();
     void BuildButtons(QWidget* area);
     void ConnectServices();
     void RxStartedHook();
@@ -108,6 +113,7 @@ private:
     QLineEdit* modeBox_ = nullptr;
     TForm2* large_ = nullptr;
     TPreview* preview_ = nullptr;
+    TBtnBottomDlg* setup_ = nullptr;
     bool exiting_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "shell/main_window/status_box.h"
 #include "shell/tests/shell_test_support.h"
 
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +168,27 @@ private Q_SLOTS:
         }
     }
 
+    void ProgramMenusAskForTheirPath()
+    {
+        StationApp app(Folder());
+        QVERIFY(ShowAndActivate(app));
+        QStringList menus;
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            menus << a->text();
+        }
+        QVERIFY(menus.contains("&XPAINT") && menus.contains("&USER PROG")
+            && menus.contains("& Setup") && menus.contains("About"));
+        QSignalSpy shown(&app.Services(), &QtServices::MessageShown);
+        for (QAction* a : app.Form().menuBar()->actions()) {
+            if (a->text() == "&XPAINT") {
+                a->trigger();
+            }
+        }
+        QTest::mouseClick(app.Form().Dsp()->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown[0][1].toString(), QString("Set Up Does not have the Path&&program Name"));
+    }
+
     void StartSoundLetsTheWindowRunAndStopCutsItOff()
     {
         SondraPort dsp;
@@ -198,13 +220,15 @@ private Q_SLOTS:
 
     void SecondStartHandsOver()
     {
-        SingleInstance first("Korvane test instance");
+        // A name of this process's own: tests run side by side.
+        const QString name = "Korvane test " + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(name);
         QVERIFY(first.Listen());
         QSignalSpy handed(&first, &SingleInstance::HandedOver);
-        SingleInstance second("Korvane test instance");
+        SingleInstance second(name);
         QVERIFY(second.HandOverToRunning());
         QVERIFY(handed.wait(2000));
-        SingleInstance lone("Korvane nobody listens");
+        SingleInstance lone(name + " nobody listens");
         QVERIFY(!lone.HandOverToRunning(200));
     }
 

@@ -33,6 +33,7 @@ public:
 };
 
 constexpr uint16_t kBw8 = 21; // "BW8-S": a short picture
+constexpr uint16_t kM1 = 7; // "M1-S": almost two minutes
 constexpr int kWaitMs = 5000;
 
 std::string Folder(const TempFolder& folder)
@@ -150,7 +151,10 @@ TEST(Station, TransmitsReceivesAndHandsOverBetweenTheSessions)
 
     // "Replay RX" reaches the transmitter; pressed again, its stop runs the
     // receiver's share.
+    // A long mode: a short picture fits SONDRA's twelve pages whole and can
+    // end inside the first page-done message at fast pace.
     ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", nullptr), 0);
+    ASSERT_TRUE(SelectMode(station.Context(), kM1));
     station.Rx().ReplyButtonClick();
     EXPECT_TRUE(station.State().Transmitting);
     EXPECT_TRUE(station.Status().Tx);

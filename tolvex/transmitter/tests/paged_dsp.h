@@ -14,6 +14,7 @@
 #include "korvane/messages.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,10 +46,35 @@ public:
     std::vector<std::string> Log;
     /// Called for every logged event (a test looks at PTT lines then).
     std::function<void(const std::string&)> OnEvent;
+    /// What OPENTX returns: a code other than 0 opens nothing.
+    uint16_t OpenTxResult = 0;
+    /// A device loss DEVICELOST hands out once.
+    uint16_t Lost = 0;
+
+    uint16_t DEVICELOST() override
+    {
+        const uint16_t lost = Lost;
+        Lost = 0;
+        return lost;
+    }
+    void GETERRORTEXT(uint16_t code, char* buf, uint16_t size) override
+    {
+        std::snprintf(buf, size, "Device text %u.", static_cast<unsigned>(code));
+    }
+    /// The device stops working: the loss is kept and a page-done message
+    /// without a page is posted, as SONDRA's callback does.
+    void LoseDevice()
+    {
+        Lost = 40;
+        kv_post_message(Window, KV_MM_WOM_DONE, kPages, 0);
+    }
 
     uint16_t OPENTX(uint16_t window) override
     {
         Event("OPENTX");
+        if (OpenTxResult != 0) {
+            return OpenTxResult;
+        }
         Window = window;
         OutputOpen = true;
         Free = kPages;

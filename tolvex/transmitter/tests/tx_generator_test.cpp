@@ -86,8 +86,8 @@ TEST(TxGenerator, M1SFromCallSignToTail)
     // VIS header of code 44 (0101100, least significant bit first; odd parity).
     const Runs vis = RunsOf(r.Tones, idTones, idTones + 30 * 65 + 32 + 10 * 65 + 10 * 65);
     const Runs expectedVis
-        = { { 1900, 1950 }, { 1200, 32 }, { 1900, 650 }, { 1200, 65 }, { 1325, 130 }, { 1075, 130 },
-              { 1325, 65 }, { 1075, 65 }, { 1325, 65 }, { 1075, 65 }, { 1200, 65 } };
+        = { { 1900, 1950 }, { 1200, 32 }, { 1900, 650 }, { 1200, 65 }, { 1300, 130 }, { 1100, 130 },
+              { 1300, 65 }, { 1100, 65 }, { 1300, 65 }, { 1100, 65 }, { 1200, 65 } };
     EXPECT_EQ(vis, expectedVis);
     const std::size_t headerTones = idTones + 1950 + 32 + 650 + 650;
     // 256 lines of 975, each opened by 11 x 1200 Hz.
@@ -191,7 +191,7 @@ TEST(TxGenerator, FaxStartSignalInsteadOfVis)
     }
     // No VIS tone anywhere; the picture follows at once, its top 16 rows white.
     for (uint16_t f : r.Tones) {
-        ASSERT_TRUE(f != 1075 && f != 1325 && f != 1900);
+        ASSERT_TRUE(f != 1100 && f != 1300 && f != 1900);
     }
     const Runs first = RunsOf(r.Tones, idTones + 2440 * 5, idTones + 2440 * 5 + 652);
     EXPECT_EQ(first, (Runs { { 1200, 12 }, { 2296, 640 } }));

@@ -452,6 +452,113 @@ TEST_F(TxSessionTest, StopDuringReceptionLeavesCaptureOpen)
     EXPECT_EQ(Find("OPENRX"), -1);
 }
 
+TEST_F(TxSessionTest, PlaybackThatDoesNotOpenEndsTheAttemptWithoutAKeyedTransmitter)
+{
+    rig_.Settings.StartWavPath.Assign("/nowhere/start.wav");
+    for (const bool startSound : { false, true }) {
+        SCOPED_TRACE(startSound ? "with a start sound" : "without a start sound");
+        rig_.Settings.StartWavOn = startSound ? 1 : 0;
+        rig_.Dsp.OpenTxResult = 6; // no driver
+        rig_.Dsp.Log.clear();
+        rig_.Ui.Messages.clear();
+        ASSERT_TRUE(rig_.Select("M1-S"));
+        rig_.Session->Button3Click();
+        EXPECT_FALSE(rig_.State.Transmitting);
+        EXPECT_EQ(rig_.Session->Generator().Phase(), TxPhase::Idle);
+        EXPECT_FALSE(serial_.Keyed(KV_LINE_DTR));
+        // Keyed only for the start sound that went out, and released at once.
+        EXPECT_EQ(Find("PTT on") >= 0, startSound);
+        const long open = Find("OPENTX");
+        ASSERT_GE(open, 0);
+        EXPECT_GT(Find("PTT off", open), open);
+        EXPECT_GT(Find("OPENRX", open), open);
+        EXPECT_GT(Find("AUDIOINON", open), open);
+        ASSERT_EQ(rig_.Ui.Messages.size(), 1u);
+        EXPECT_EQ(rig_.Ui.Messages[0].Kind, MessageKind::Error);
+        EXPECT_EQ(rig_.Ui.Messages[0].Text,
+            std::string(texts::kPlaybackDidNotOpen) + "Device text 6. Error number 6");
+        EXPECT_TRUE(rig_.Dsp.Tones.empty());
+        EXPECT_EQ(rig_.Session->StartFailure(), 6);
+    }
+    // The next attempt, with a device that opens, transmits.
+    rig_.Dsp.OpenTxResult = 0;
+    rig_.Settings.StartWavOn = 0;
+    rig_.Session->Button3Click();
+    EXPECT_TRUE(rig_.State.Transmitting);
+    EXPECT_TRUE(serial_.Keyed(KV_LINE_DTR));
+    EXPECT_GT(Find("PTT on", Find("OPENTX", Find("AUDIOINON"))), 0) << "keyed after the open";
+    EXPECT_EQ(rig_.Session->StartFailure(), 0);
+}
+
+TEST_F(TxSessionTest, LostPlaybackReleasesPttFirstAndEndsTheTransmission)
+{
+    rig_.Settings.EndWavOn = 1;
+    rig_.Settings.EndWavPath.Assign("/nowhere/end.wav");
+    ASSERT_TRUE(rig_.Select("M1-S"));
+    rig_.Session->Button3Click();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(rig_.Dsp.PlayOne());
+        kv_process_messages(rig_.Window);
+    }
+    rig_.Dsp.Log.clear();
+    rig_.Dsp.LoseDevice();
+    kv_process_messages(rig_.Window);
+    EXPECT_FALSE(rig_.State.Transmitting);
+    EXPECT_FALSE(serial_.Keyed(KV_LINE_DTR));
+    const long off = Find("PTT off");
+    ASSERT_GE(off, 0);
+    EXPECT_GT(Find("CLOSETX"), off) << "released before the audio is touched";
+    EXPECT_GT(Find("OPENRX", off), off);
+    EXPECT_TRUE(rig_.Sound.Plays.empty()) << "no end sound through a lost device";
+    ASSERT_EQ(rig_.Ui.Messages.size(), 1u);
+    EXPECT_EQ(rig_.Ui.Messages[0].Text,
+        std::string(texts::kPlaybackLost) + "Device text 40. Error number 40");
+}
+
+// The generator waits inside the tail for a free page, letting messages run;
+// a stop processed there (the operator's, or the device's loss) ends the wait.
+TEST_F(TxSessionTest, TheTailsWaitEndsOnAStop)
+{
+    for (const bool lost : { false, true }) {
+        SCOPED_TRACE(lost ? "the device lost" : "ST&OP");
+        rig_.Ui.Messages.clear();
+        rig_.PlayWhileWaiting = false;
+        ASSERT_TRUE(rig_.Select("BW8-S"));
+        rig_.Session->Button3Click();
+        uint32_t waits = 0;
+        size_t offersAtStop = 0;
+        rig_.Ui.OnProcessPendingMessages = [&] {
+            const auto& tones = rig_.Dsp.Tones;
+            if (rig_.Dsp.LastRefused && !tones.empty() && tones.back() == kTailFreq
+                && rig_.State.Transmitting && ++waits == 3) {
+                offersAtStop = rig_.Dsp.Offers;
+                if (lost) {
+                    rig_.Dsp.LoseDevice();
+                } else {
+                    rig_.Session->StopRun();
+                }
+            }
+            if (waits > 100000) {
+                ADD_FAILURE() << "the wait does not end";
+                rig_.State.Transmitting = false;
+            }
+            kv_process_messages(rig_.Window);
+        };
+        for (int n = 0; n < 10000 && rig_.State.Transmitting; ++n) {
+            rig_.Dsp.PlayOne();
+            kv_process_messages(rig_.Window);
+        }
+        EXPECT_FALSE(rig_.State.Transmitting);
+        EXPECT_GE(waits, 3u) << "the tail's wait was never reached";
+        EXPECT_LE(rig_.Dsp.Offers, offersAtStop + 1) << "the tail went on after the stop";
+        EXPECT_EQ(rig_.Session->Generator().Phase(), TxPhase::Idle);
+        EXPECT_FALSE(serial_.Keyed(KV_LINE_DTR));
+        EXPECT_EQ(rig_.Ui.Messages.size(), lost ? 1u : 0u);
+        rig_.Ui.OnProcessPendingMessages = nullptr;
+        rig_.Dsp.Tones.clear();
+    }
+}
+
 TEST(OutputVolume, LevelsLaidOutByChannels)
 {
     SettingsRecord s {};

@@ -12,12 +12,19 @@
 
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace korvane::test {
@@ -149,6 +156,13 @@ TEST(KorvaneProgram, HelpVersionAndMistakes)
     r = RunCommand(kExe, { "encode", "--help" });
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("--timing HZ"), std::string::npos);
+    for (const char* command : { "modes", "encode", "decode" }) {
+        SCOPED_TRACE(command);
+        r = RunCommand(kExe, { command, "--help" });
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_NE(r.Out.find(std::string("usage: korvane ") + command), std::string::npos);
+        EXPECT_TRUE(r.Err.empty()) << r.Err;
+    }
     r = RunCommand(kExe, {});
     EXPECT_EQ(r.Status, 2);
     r = RunCommand(kExe, { "transmogrify" });
@@ -177,6 +191,8 @@ TEST_F(EncodeCli, ErrorsLeaveNoOutput)
     };
     const Case cases[] = {
         { { "--mode", "XX", pic, out }, "unknown mode \"XX\"; the modes are: SC1-S, SC2-S" },
+        { { "--mode", "XX", pic, out }, "PD90-S, FAX480-L\n" }, // no receive-only mode offered
+        { { pic, pic }, "cannot write \"" + pic + "\": it is an input of this run" },
         { { "--mode", "?HQ1", pic, out }, "unknown mode" },
         { { "--mode", "fax120-l", pic, out }, "error:  No Transmission in FAX120-L\n" },
         { { dir_ / "none.png", out }, "cannot open the picture" },
@@ -185,7 +201,7 @@ TEST_F(EncodeCli, ErrorsLeaveNoOutput)
         { { dir_ / "flat.bmp", out }, "cannot read the picture" },
         { { dir_.Path(), out }, "is not a file" },
         { { pic, dir_ / "no/such/folder/out.wav" }, "cannot write" },
-        { { pic, dir_ / "taken.wav" }, "cannot write", dir_ / "taken.wav" },
+        { { pic, dir_ / "taken.wav" }, "it is a folder", dir_ / "taken.wav" },
         { { "--rate", "11025", pic, out }, "--rate takes 22050 or 44100" },
         { { "--call", "ABCDEFGHIJK", pic, out }, "--call takes up to 10 characters" },
         { { "--call", "DL\t0", pic, out }, "printable ASCII" },
@@ -364,6 +380,163 @@ TEST_F(EncodeCli, TimingOffsetsTheTransmitClock)
         EXPECT_NEAR(FitLine(starts).Slope, line * stretch, 0.05);
         EXPECT_NEAR(hzSum / hzCount, 1200.0 / stretch, 22050.0 / 4096);
     }
+}
+
+/// What a reader of the named pipe gets, until the writer closes it; gives
+/// up after 20 s (a program that never opens the pipe).
+std::string ReadPipe(const std::string& path)
+{
+    std::string got;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    bool seen = false;
+    for (int waits = 0; fd >= 0 && waits < 200;) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 100) <= 0) {
+            ++waits;
+            continue;
+        }
+        char block[65536];
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n > 0) {
+            got.append(block, static_cast<std::size_t>(n));
+            seen = true;
+        } else if (seen && n == 0) {
+            break; // the writer has closed it
+        } else {
+            ++waits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return got;
+}
+
+/// The output rule of every command and format: through a symbolic link to its
+/// target, streamed into a pipe, never over the input, names up to 255 bytes.
+TEST_F(EncodeCli, OneOutputRuleForEveryFormat)
+{
+    ASSERT_FALSE(Encode({ "--mode", "BW8-S" }, dir_ / "pic.bmp").empty());
+    struct Format {
+        std::vector<std::string> command; // the output name follows
+        std::string input;
+        std::string ext;
+        std::string magic;
+    };
+    const Format formats[] = {
+        { { "encode", "--mode", "BW8-S", dir_ / "pic.bmp" }, dir_ / "pic.bmp", ".wav", "RIFF" },
+        { { "decode", dir_ / "out.wav" }, dir_ / "out.wav", ".png", "\x89PNG" },
+        { { "decode", dir_ / "out.wav" }, dir_ / "out.wav", ".bmp", "BM" },
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.ext);
+        auto run = [&](const std::string& out) {
+            std::vector<std::string> args = f.command;
+            args.push_back(out);
+            return RunCommand(kExe, args);
+        };
+        // A plain file first, to compare the others with.
+        const std::string plain = dir_ / ("plain" + f.ext);
+        ASSERT_EQ(run(plain).Status, 0);
+        const std::string content = ReadFile(plain);
+        ASSERT_EQ(content.substr(0, f.magic.size()), f.magic);
+
+        // A symbolic link: the file it names gets the content, the link stays.
+        const std::string target = dir_ / ("target" + f.ext), link = dir_ / ("link" + f.ext);
+        std::ofstream(target) << "earlier";
+        std::filesystem::create_symlink(target, link);
+        EXPECT_EQ(run(link).Status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(ReadFile(target) == content);
+
+        // A pipe: streamed into it, as a reader sees it.
+        const std::string fifo = dir_ / ("fifo" + f.ext);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto reader = std::async(std::launch::async, [&] { return ReadPipe(fifo); });
+        EXPECT_EQ(run(fifo).Status, 0);
+        EXPECT_TRUE(reader.get() == content);
+
+        // The input itself, by another name: refused, and left as it was.
+        const std::string alias = dir_ / ("alias" + f.ext);
+        std::filesystem::create_hard_link(f.input, alias);
+        const std::string before = ReadFile(f.input);
+        CommandResult r = run(alias);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("it is an input of this run"), std::string::npos) << r.Err;
+        EXPECT_TRUE(ReadFile(f.input) == before);
+
+        // A name of 255 bytes.
+        const std::string longName = dir_ / (std::string(255 - f.ext.size(), 'n') + f.ext);
+        r = run(longName);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_TRUE(ReadFile(longName) == content);
+
+        // A read-only file (root may write every file).
+        if (::geteuid() != 0) {
+            const std::string ro = dir_ / ("ro" + f.ext);
+            std::ofstream(ro) << "kept";
+            ::chmod(ro.c_str(), 0444);
+            r = run(ro);
+            EXPECT_EQ(r.Status, 2);
+            EXPECT_NE(r.Err.find("it is read-only"), std::string::npos) << r.Err;
+            EXPECT_EQ(ReadFile(ro), "kept");
+        }
+        for (const std::string& e : dir_.Entries()) {
+            EXPECT_NE(e.rfind(".korvane-", 0), 0u) << e; // no working file left behind
+        }
+    }
+}
+
+/// An interrupt removes the working files: here while the finished output
+/// waits for a reader of its pipe (the working copy of decode as well).
+TEST_F(EncodeCli, AnInterruptLeavesNoFiles)
+{
+    ASSERT_FALSE(Encode({ "--mode", "BW8-S" }, dir_ / "pic.bmp").empty());
+    TempDir tmp;
+    CommandOptions options;
+    options.Environment = { "TMPDIR=" + tmp.Path() };
+    const std::vector<std::string> commands[] = {
+        { "encode", "--mode", "BW8-S", dir_ / "pic.bmp", dir_ / "fifo.wav" },
+        { "decode", dir_ / "out.wav", dir_ / "fifo.png" },
+    };
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP }) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0] + " " + std::to_string(sig));
+            const std::string fifo = args.back();
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            const pid_t pid = StartCommand(kExe, args, options);
+            ASSERT_GT(pid, 0);
+            // The output, complete in its working file, waits for the pipe.
+            for (int i = 0; i < 500 && tmp.Entries().empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_FALSE(tmp.Entries().empty());
+            ::kill(pid, sig);
+            EXPECT_EQ(WaitCommand(pid), 128 + sig);
+            EXPECT_TRUE(tmp.Entries().empty());
+            std::filesystem::remove(fifo);
+            EXPECT_EQ(dir_.Entries().size(), 2u); // pic.bmp, out.wav
+        }
+    }
+}
+
+TEST_F(EncodeCli, AVeryLargePictureLoadsQuietly)
+{
+    // 54 megapixels, beyond what Qt decodes unscaled; plain colours so it
+    // is quick to write.
+    QImage big(9000, 6000, QImage::Format_RGB32);
+    big.fill(qRgb(200, 40, 40));
+    for (int y = 3000; y < 6000; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+        std::fill(line, line + 9000, qRgb(40, 40, 200));
+    }
+    ASSERT_TRUE(big.save(QString::fromStdString(dir_ / "big.png"), "PNG", 0));
+    big = QImage();
+    const CommandResult r
+        = RunCommand(kExe, { "encode", "--mode", "BW8-S", dir_ / "big.png", dir_ / "out.wav" });
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
 }
 
 } // namespace

@@ -138,7 +138,7 @@ protected:
 
 TEST_P(EncodeTiming, HeadersLinesAndTail)
 {
-    const std::vector<uint16_t> headerTones { 2100, 1600, 1800, 1900, 1200, 1075, 1325, 2300,
+    const std::vector<uint16_t> headerTones { 2100, 1600, 1800, 1900, 1200, 1100, 1300, 2300,
         1500 };
     const std::vector<Segment> head = Settled(Segments(cycles_, headerTones, 60.0), Ms(0.6));
     ASSERT_FALSE(head.empty());
@@ -150,7 +150,7 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
     std::size_t at = 1;
     if (mode_->VisCode != 0) {
         // The VIS headers: leader, 15 ms break, leader, start bit, 7 data bits
-        // least significant first, even parity, stop bit; 30 ms a bit.
+        // least significant first, even parity (odd for code 6), stop bit; 30 ms a bit.
         const double bit = Ticks(visBit_);
         for (uint32_t header = 0; header < mode_->VisCount; ++header) {
             SCOPED_TRACE("VIS header " + std::to_string(header));
@@ -171,10 +171,10 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             std::vector<int> bits;
             while (bits.size() < 8 && at < head.size()) {
                 const Segment& s = head[at++];
-                ASSERT_TRUE(s.Tone == 1075 || s.Tone == 1325) << s.Tone;
+                ASSERT_TRUE(s.Tone == 1100 || s.Tone == 1300) << s.Tone;
                 const double n = std::round(s.Length() / bit);
                 EXPECT_NEAR(s.Length(), n * bit, Ms(1.0));
-                bits.insert(bits.end(), static_cast<std::size_t>(n), s.Tone == 1075 ? 1 : 0);
+                bits.insert(bits.end(), static_cast<std::size_t>(n), s.Tone == 1100 ? 1 : 0);
             }
             ASSERT_EQ(bits.size(), 8u);
             int code = 0, ones = 0;
@@ -183,7 +183,7 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
                 ones += bits[static_cast<std::size_t>(k)];
             }
             EXPECT_EQ(code, mode_->VisCode);
-            EXPECT_EQ(ones % 2, 0); // even parity
+            EXPECT_EQ(ones % 2, mode_->VisCode == 6 ? 1 : 0);
             ASSERT_LT(at, head.size());
             EXPECT_EQ(head[at].Tone, 1200); // stop bit (the first line sync may follow it)
             EXPECT_GE(head[at].Length(), bit - Ms(1.0));

@@ -72,7 +72,46 @@ struct CommandOptions {
     /// Largest file the program may write [bytes]; 0: no limit. Writing past
     /// it fails as on a full disk.
     long FileSizeLimit = 0;
+    /// A file given to the program as its standard input; empty: /dev/null.
+    std::string Stdin;
 };
+
+/// Starts the program in the background (standard output and error to
+/// /dev/null) and returns its process id; -1 when it cannot be started.
+inline pid_t StartCommand(const std::string& program, const std::vector<std::string>& args,
+    const CommandOptions& options = {})
+{
+    std::vector<std::string> all { program };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> env = options.Environment;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        for (std::string& v : env) {
+            ::putenv(v.data());
+        }
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+/// Waits for a program started by StartCommand: its exit status, or 128 + the
+/// signal that ended it.
+inline int WaitCommand(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) { }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 /// Runs the program with the arguments (no shell), waits for it, and returns
 /// its exit status and output.
@@ -96,6 +135,11 @@ inline CommandResult RunCommand(const std::string& program, const std::vector<st
         return r;
     }
     if (pid == 0) {
+        const int in
+            = ::open(options.Stdin.empty() ? "/dev/null" : options.Stdin.c_str(), O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0) {
+            ::_exit(127);
+        }
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) {

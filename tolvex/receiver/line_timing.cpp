@@ -1,0 +1,242 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "receiver/line_timing.h"
+
+#include "engine/mode_select.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvex {
+
+namespace {
+
+/// A steered line moves only when the predicted end lies this far from where
+/// counting would put it [ticks].
+constexpr double kHoldTicks = 0.75;
+/// The same for a sender without a clear clock error, whose pulses' timing
+/// wanders by a tick or so with the picture before them [ticks].
+constexpr double kSettledHoldTicks = 2.0;
+/// A clock error the fit tells from the pulses' own wander moves the lines
+/// fitted so far by this much, and the lines of the whole picture by this
+/// much [ticks].
+constexpr double kClearSpanTicks = 2.0;
+constexpr double kClearPictureTicks = 3.0;
+/// Ticks past the porch that a late line start reports at most (the sync gate
+/// gives up as many first columns).
+constexpr int32_t kMaxLate = 4;
+/// The largest lag of the tracked lines behind the fitted edges that is kept
+/// when the fit takes over [ticks]; beyond it a line had begun on a false pulse.
+constexpr double kMaxBias = 3.0;
+
+} // namespace
+
+uint32_t NominalLineTicks(const EngineState& s)
+{
+    // As the gates and StoreLevel take them: the sync and the porch, then every
+    // component with the gap after it; Robot chroma has one tick for every two
+    // columns and the chroma gaps before its components.
+    uint32_t ticks = static_cast<uint32_t>(s.SyncLen) + s.PorchLen;
+    for (uint16_t k = 0; k <= s.LastComponent; ++k) {
+        const bool chroma = s.ColourDifference && k >= 1;
+        ticks += chroma ? (s.LineWidth + 1u) / 2u : s.LineWidth;
+        ticks += s.GapLen;
+    }
+    if (s.ColourDifference) {
+        // One chroma gap before each chroma part (Robot 36 has one per line).
+        ticks += s.ChromaGapLen;
+        if (!s.AltChroma && s.LastComponent >= 2) {
+            ticks += s.ChromaGapLen;
+        }
+    }
+    return ticks;
+}
+
+void LineTiming::Start(EngineContext& ctx)
+{
+    EngineState& s = ctx.State;
+    if (appliedPpm_ != 0.0) {
+        ctx.Dsp.SETSAMPLERATE(RxSampleRate(ctx));
+        appliedPpm_ = 0.0;
+    }
+    step_ = 1.0;
+    clock_ = now_ = 0.0;
+    rephased_ = false;
+    armed_ = false;
+    mode_ = s.CurrentMode;
+    finder_.Reset(s.SyncLen);
+    fit_.Reset(static_cast<double>(NominalLineTicks(s)));
+    // Lines of the picture: PD lines and half-height lines fill two rows.
+    const int rowsPerLine = (s.LastComponent == 3 ? 2 : 1) * (s.HalfHeight ? 2 : 1);
+    lines_ = std::max(1, s.ImageHeight / rowsPerLine);
+    SyncEnded();
+    biasKnown_ = false;
+    bias_ = 0.0;
+    freeLines_ = 0;
+    s.RxClockPpm = 0.0;
+    s.RxClockMeasured = false;
+    s.ChromaVote = 0;
+    s.LinesReceived = 0;
+    active_ = true;
+}
+
+void LineTiming::Finish(EngineContext& ctx, bool restoreRate)
+{
+
+    if (appliedPpm_ != 0.0 && restoreRate) {
+        ctx.Dsp.SETSAMPLERATE(RxSampleRate(ctx));
+    }
+    appliedPpm_ = 0.0;
+    step_ = 1.0;
+    active_ = false;
+    SyncEnded();
+}
+
+void LineTiming::Tick(EngineContext& ctx, uint16_t f)
+{
+    if (!active_) {
+        return;
+    }
+    if (ctx.State.CurrentMode != mode_) {
+        Start(ctx); // another mode was chosen during the picture
+    }
+    now_ = clock_;
+    clock_ += step_;
+    if (finder_.Tick(f, now_, step_, armed_)) {
+        fit_.AddPulse(finder_.PulseEnd(), rephased_);
+        rephased_ = false;
+        Correct(ctx);
+    }
+}
+
+void LineTiming::Correct(EngineContext& ctx)
+{
+    if (fit_.Inliers() < kMeasureInliers || fit_.Span() < kMeasureInliers) {
+        return;
+    }
+    EngineState& s = ctx.State;
+    s.RxClockPpm = fit_.Ppm();
+    s.RxClockMeasured = true;
+    // A tick or so the pulses' timing shows on any signal (the picture before
+    // each pulse moves its edge a little): only a clear error moves the clock.
+    double target = std::clamp(fit_.Ppm(), -kMaxCorrectionPpm, kMaxCorrectionPpm);
+    if (!Clear(target)) {
+        target = 0.0;
+    }
+    // Only a change that clearly matters: each change of the rate restarts the
+    // pixel in progress, and may restart the estimator's filters. What is left
+    // of the error the lines follow by themselves.
+    if (!Clear(target - appliedPpm_)) {
+        return;
+    }
+    // Longer lines than nominal: the card samples faster than the trimmed rate
+    // says; with that rate every tick takes the sender's pixel time again.
+    appliedPpm_ = target;
+    step_ = 1.0 + appliedPpm_ * 1e-6;
+    ctx.Dsp.SETSAMPLERATE(RxSampleRate(ctx) * step_);
+    // The restarted pixel (and estimator) may move the tick count against the
+    // air: the next pulse opens a segment of the fit.
+    rephased_ = true;
+}
+
+bool LineTiming::Clear(double ppm) const
+{
+    // Well above the fit's own error, and a drift that matters: over the lines
+    // fitted so far (the wander of the pulses' timing stays below it) and over
+    // the whole picture.
+    const double perLine = std::fabs(ppm) * 1e-6 * fit_.Nominal();
+    return std::fabs(ppm) >= 3.0 * fit_.PpmError() && perLine * fit_.Span() >= kClearSpanTicks
+        && perLine * lines_ >= kClearPictureTicks;
+}
+
+bool LineTiming::Steering() const
+{
+    return active_ && fit_.Locked() && fit_.Inliers() >= kSteerInliers && fit_.Span() >= 4;
+}
+
+bool LineTiming::Flywheel() const
+{
+    return active_ && fit_.Joined() >= kSteerInliers;
+}
+
+double LineTiming::PorchStart(double t) const
+{
+    // The fitted times are the pulses' edges: the first tick whose middle lies
+    // after the edge is the first of the porch.
+    return fit_.NearestEnd(t + 0.5 * step_) - 0.5 * step_;
+}
+
+LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& porchDone)
+{
+    if (!freePlanned_) {
+        if (s.SyncCount != 0) {
+            return SyncStep::Count;
+        }
+        ++freeLines_;
+        if (!Steering()) {
+            return SyncStep::Count;
+        }
+        freePlanned_ = true;
+        const double nominalEnd = now_ + s.SyncLen * step_;
+        double d = PorchStart(nominalEnd) - nominalEnd;
+        if (!biasKnown_) {
+            // The first steered line: the lag of the tracked lines is kept.
+            // The lines counted since the last of them have drifted from it by
+            // the clock error.
+            biasKnown_ = true;
+            const double lag = d - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
+            bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
+        }
+        d -= bias_;
+        d -= fit_.Period() * std::round(d / fit_.Period());
+        if (d < -(s.SyncLen + s.PorchLen) * step_) {
+            d += fit_.Period();
+        }
+        // Within three quarters of a tick the line stays where the last one
+        // was: a fit that hovers about a half tick must not make the lines jitter.
+        // With a clock error the lines follow the fit closely; without one
+        // only a clear drift moves them.
+        const double ticks = d / step_;
+        const bool drifting = appliedPpm_ != 0.0 || Clear(fit_.Ppm() - appliedPpm_);
+        // Without one, a line moves by whole ticks toward the fit, never past it.
+        int32_t move = 0;
+        if (drifting && std::fabs(ticks) >= kHoldTicks) {
+            move = static_cast<int32_t>(std::lround(ticks));
+        } else if (std::fabs(ticks) >= kSettledHoldTicks) {
+            move = static_cast<int32_t>(std::trunc(ticks));
+        }
+        syncLeft_ = s.SyncLen + move;
+    }
+    if (syncLeft_ > 0) {
+        --syncLeft_;
+        return SyncStep::Sync;
+    }
+    porchDone = static_cast<uint16_t>(std::min<int32_t>(-syncLeft_, s.PorchLen + kMaxLate));
+    freePlanned_ = false;
+    return SyncStep::Over;
+}
+
+bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
+{
+    if (!trackPlanned_) {
+        if (!Flywheel()) {
+            return false;
+        }
+        trackPlanned_ = true;
+        // The first end this search can find lies half a pulse of tone ahead.
+        predicted_ = PorchStart(now_ + s.SyncLen * step_ - bias_) + bias_;
+        if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
+            predicted_ += fit_.Period();
+        }
+        deadline_ = predicted_ + std::max(3.0, s.SyncLen / 8.0) * step_;
+    }
+    if (now_ < deadline_) {
+        return false;
+    }
+    const auto late = static_cast<int32_t>(std::lround((now_ - predicted_) / step_));
+    porchDone = static_cast<uint16_t>(std::clamp<int32_t>(late, 0, s.PorchLen + kMaxLate));
+    trackPlanned_ = false;
+    return true;
+}
+
+} // namespace tolvex

@@ -1,0 +1,139 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Automatic slant and alignment: while a picture arrives, its line period and
+// phase are measured from the sync pulses (slant_fit.h), and
+//  - the pixel clock is corrected through the trimmed sample rate
+//    (SETSAMPLERATE: receive rate x (1 + error)), for clock errors up to
+//    +-1000 ppm, so the lines keep their nominal length in ticks;
+//  - a free-running line (after the first four, "Sync Lock" off) takes as many
+//    ticks of sync as bring its porch to the pulse end the fit predicts, so
+//    every line begins where the sender's line began, and nothing wraps. The
+//    tracked lines before began where the estimator reports the pulse's end, a
+//    tick or so after the edge the fit sees; that small lag is kept, so the
+//    lines do not move when the fit takes over (a larger one is a line begun
+//    on a false pulse, and is mended);
+//  - a tracked line ("Sync Lock", "ReSync", the first lines) whose pulse is
+//    lost goes on at the predicted end, a little after it, instead of waiting
+//    for the next pulse: a fade gives noisy rows, not a torn picture.
+// The measured clock error is kept in the engine state (`RxClockPpm`,
+// `RxClockMeasured`) for the station and `korvane decode`.
+//
+// The receive session owns one, starts it with every picture and finishes it
+// at the picture's end or a stop; the line decoder feeds it every tick and the
+// sync gate asks it where the sync of a line ends.
+#ifndef TOLVEX_RECEIVER_LINE_TIMING_H
+#define TOLVEX_RECEIVER_LINE_TIMING_H
+
+#include "engine/engine_context.h"
+#include "receiver/slant_fit.h"
+
+#include <cstdint>
+
+namespace tolvex {
+
+/// Ticks of one line of the current mode as the line decoder counts them (sync,
+/// porch, components, gaps and chroma gaps): one line pair for PD.
+uint32_t NominalLineTicks(const EngineState& state);
+
+class LineTiming {
+public:
+    /// Pulses on the fitted line before it places lines.
+    static constexpr int kSteerInliers = 5;
+    /// Pulses on the line, and lines spanned, before the clock is corrected and
+    /// the error is reported.
+    static constexpr int kMeasureInliers = 8;
+    /// Largest correction applied [ppm].
+    static constexpr double kMaxCorrectionPpm = 1500.0;
+
+    /// A picture starts in the mode in force: the fit starts over, a clock
+    /// correction still applied is taken back, the measurement is cleared.
+    void Start(EngineContext& ctx);
+    /// The picture has ended or reception stops. With `restoreRate` the
+    /// receive rate goes back to the calibrated one if it was corrected (a stop
+    /// sets it itself). The measurement stays in the engine state.
+    void Finish(EngineContext& ctx, bool restoreRate);
+    bool Active() const { return active_; }
+
+    /// Every tick given to the line decoder, frequency f [Hz], first of all.
+    void Tick(EngineContext& ctx, uint16_t f);
+
+    /// The fit places free-running lines: enough pulses lie on it since the
+    /// last re-phasing of the pixel clock.
+    bool Steering() const;
+    /// The fit can tell when a tracked line's pulse is overdue.
+    bool Flywheel() const;
+
+    /// A tracked line asks SONDRA to re-phase the pixel clock on the pulse's
+    /// end (SETCONTROLFLAGS 1): the tick count may move against the air.
+    void Rephasing()
+    {
+        rephased_ = true;
+        armed_ = true;
+    }
+    /// The re-phasing is disarmed (SETCONTROLFLAGS 0).
+    void Disarmed()
+    {
+        armed_ = false;
+        freeLines_ = 0; // a tracked line has ended
+    }
+
+    /// What a tick of a free-running sync is.
+    enum class SyncStep {
+        Count, ///< not steered: the sync is counted off by time
+        Sync, ///< steered: the tick belongs to the sync
+        Over, ///< steered: the sync is over, this tick belongs to the porch
+    };
+    /// On every tick of a free-running sync. A line is steered when the fit
+    /// places lines at its first sync tick: the sync then lasts as many ticks
+    /// as bring the porch to the predicted pulse end. When that end has passed
+    /// already, `porchDone` is the porch ticks that are over with it (a line
+    /// more than a sync and porch late waits for the next pulse: one line
+    /// slips, rather than the picture wrapping).
+    SyncStep FreeRunStep(const EngineState& state, uint16_t& porchDone);
+
+    /// On every tick of a tracked sync: true when its pulse is overdue (a little
+    /// after the predicted end) and the line goes on; `porchDone` is then the
+    /// porch ticks already past.
+    bool TrackedSyncOverdue(const EngineState& state, uint16_t& porchDone);
+
+    /// The sync of the line is over (found, counted, overdue) or dropped.
+    void SyncEnded()
+    {
+        freePlanned_ = false;
+        trackPlanned_ = false;
+    }
+
+    const SlantFit& Fit() const { return fit_; }
+
+private:
+    void Correct(EngineContext& ctx);
+    /// A clock error [ppm] clearly above the wander of the pulses' timing.
+    bool Clear(double ppm) const;
+    /// The start of the porch tick the fit predicts nearest to time t.
+    double PorchStart(double t) const;
+
+    SyncPulseFinder finder_;
+    SlantFit fit_;
+    bool active_ = false;
+    uint16_t mode_ = 0;
+    int lines_ = 1; ///< lines of the picture
+    double clock_ = 0.0; ///< end of the tick being handled [nominal ticks]
+    double now_ = 0.0; ///< start of the tick being handled [nominal ticks]
+    double step_ = 1.0; ///< length of a tick [nominal ticks]
+    double appliedPpm_ = 0.0; ///< clock correction in force
+    bool rephased_ = false; ///< a re-phasing may have happened since the last pulse
+    bool armed_ = false; ///< the re-phasing is armed for the tick to come
+    int32_t freeLines_ = 0; ///< free-running lines since the last tracked one
+    bool biasKnown_ = false;
+    double bias_ = 0.0; ///< where the lines began when the fit took over [ticks after the fit]
+    bool freePlanned_ = false; ///< the free-running sync of this line is steered
+    int32_t syncLeft_ = 0; ///< its ticks still to come
+    bool trackPlanned_ = false; ///< the tracked sync of this line has a deadline
+    double predicted_ = 0.0; ///< its predicted end
+    double deadline_ = 0.0; ///< it is overdue from here
+};
+
+} // namespace tolvex
+
+#endif

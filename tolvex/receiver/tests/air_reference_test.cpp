@@ -1,0 +1,329 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// `korvane decode` on recordings from the reference sender, a sender built
+// from the published timings rather than from our transmitter: what a
+// receiver on the air must do with other stations' signals. The VIS header
+// wherever it lies in the recording and whatever its first leader; the header
+// through mistuning, DC, a weak or clipped level and noise; no picture from
+// noise or near-silence; no slant from a sender's clock 500 ppm off; Robot 36
+// colours the right way round.
+#include "receiver/tests/air_wav.h"
+#include "receiver/tests/reference/reference_audio.h"
+#include "receiver/tests/reference/reference_decode.h"
+#include "receiver/tests/reference/reference_score.h"
+#include "receiver/tests/reference/reference_sender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+
+namespace tolvex::reference {
+namespace {
+
+constexpr int kRate = 22050; // [Hz]
+
+const ReferenceMode& ModeNamed(const std::string& name)
+{
+    const ReferenceMode* m = FindReferenceMode(name);
+    EXPECT_NE(m, nullptr) << name;
+    return m != nullptr ? *m : ReferenceModes()[0];
+}
+
+/// The top `rows` rows of a picture.
+PictureBuffer TopOf(const PictureBuffer& p, int rows)
+{
+    PictureBuffer top(p.Width(), rows);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < p.Width(); ++x) {
+            top.SetPixel(x, y, p.Pixel(x, y));
+        }
+    }
+    return top;
+}
+
+/// The middle half [first, last) of the run of `colour` on row `y`, if any.
+std::optional<std::pair<int, int>> MiddleOf(const PictureBuffer& p, int y, Colour colour)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < p.Width(); ++x) {
+        if (p.Pixel(x, y) == colour) {
+            first = first < 0 ? x : first;
+            last = x + 1;
+        }
+    }
+    if (first < 0 || last - first < 8) {
+        return std::nullopt;
+    }
+    const int quarter = (last - first) / 4;
+    return std::make_pair(first + quarter, last - quarter);
+}
+
+/// The one line of a decode that found one picture, "" otherwise.
+std::string OnlyPicture(const Decoded& d)
+{
+    EXPECT_EQ(d.Lines.size(), 1u) << d.Err;
+    return d.Lines.size() == 1 ? WhatWasDecoded(d.Lines[0]) : std::string();
+}
+
+/// "MODE, VIS n" as `korvane decode` reports a picture started by its header.
+std::string StartedByVis(const ReferenceMode& m)
+{
+    return std::string(m.Name) + ", VIS " + std::to_string(m.Vis);
+}
+
+// ---- The VIS header wherever it lies ----
+
+struct SweepCase {
+    double Lead; // [s] of silence before the header
+    double FirstLeader; // [s]
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os)
+{
+    *os << c.Lead << " s of silence, first leader " << c.FirstLeader << " s";
+}
+
+class VisSweep : public ::testing::TestWithParam<SweepCase> { };
+
+TEST_P(VisSweep, HeaderIsFoundAndThePictureStartsOnItsFirstRow)
+{
+    const SweepCase& c = GetParam();
+    const ReferenceMode& m1 = ModeNamed("M1-S");
+    const PictureBuffer card = ReferenceCard(320, 256);
+    constexpr int kLines = 24;
+    const auto signal = Render(Send(m1, card, { .FirstLeader = c.FirstLeader, .Lines = kLines }));
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "sweep",
+        Impair(signal, kRate, { .LeadSeconds = c.Lead, .TailSeconds = 0.5 }), kRate);
+    EXPECT_EQ(OnlyPicture(d).rfind(StartedByVis(m1), 0), 0u) << OnlyPicture(d);
+    ASSERT_TRUE(d.Picture);
+    const PictureScore s = ScorePicture(TopOf(card, kLines - 2), *d.Picture);
+    EXPECT_EQ(s.Dy, 0) << "first row";
+    EXPECT_GT(s.Psnr, 15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeadingSilence, VisSweep,
+    ::testing::Values(SweepCase { 0.0, 0.3 }, SweepCase { 0.05, 0.3 }, SweepCase { 0.2, 0.3 },
+        SweepCase { 0.5, 0.3 }, SweepCase { 1.0, 0.3 }, SweepCase { 1.5, 0.3 },
+        SweepCase { 0.0, 0.1 }, SweepCase { 0.05, 0.1 }, SweepCase { 0.2, 0.1 },
+        SweepCase { 0.5, 0.1 }, SweepCase { 1.0, 0.1 }, SweepCase { 1.5, 0.1 }),
+    [](const auto& info) {
+        return "lead_" + std::to_string(static_cast<int>(std::lround(info.param.Lead * 1000)))
+            + "ms_leader_"
+            + std::to_string(static_cast<int>(std::lround(info.param.FirstLeader * 1000))) + "ms";
+    });
+
+class VisAtTheVeryStart : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(VisAtTheVeryStart, EveryModeStartsByItsHeader)
+{
+    // A recording trimmed by hand: the first leader at its first sample.
+    const ReferenceMode& m = ModeNamed(GetParam());
+    const int lines = std::max(2, static_cast<int>(std::ceil(3.0 / m.Line)));
+    const auto signal = Render(Send(m, ReferenceCard(m.Width, m.Height), { .Lines = lines }));
+    testing::TempFolder dir;
+    const Decoded d
+        = DecodeSamples(dir.Path(), "start", Impair(signal, kRate, { .TailSeconds = 0.5 }), kRate);
+    EXPECT_EQ(OnlyPicture(d).rfind(StartedByVis(m), 0), 0u) << OnlyPicture(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishedModes, VisAtTheVeryStart,
+    ::testing::Values("M1-S", "M2-S", "SC1-S", "SC2-S", "SDX-S", "RC36-S", "RC72-S", "PD90-S",
+        "PD120-L", "PD180-L", "PD240-L", "P3-L", "P5-L", "P7-L", "SC180-S"),
+    [](const auto& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+struct ConditionCase {
+    const char* Name;
+    RenderOptions Render;
+    Impairments How;
+};
+
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class VisThrough : public ::testing::TestWithParam<ConditionCase> { };
+
+TEST_P(VisThrough, HeaderIsFound)
+{
+    const ConditionCase& c = GetParam();
+    const ReferenceMode& m1 = ModeNamed("M1-S");
+    const auto signal = Render(Send(m1, ReferenceCard(320, 256), { .Lines = 8 }), c.Render);
+    Impairments how = c.How;
+    how.LeadSeconds = 0.5;
+    how.TailSeconds = 0.5;
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "vis", Impair(signal, kRate, how), kRate);
+    EXPECT_EQ(OnlyPicture(d).rfind(StartedByVis(m1), 0), 0u) << OnlyPicture(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, VisThrough,
+    ::testing::Values(ConditionCase { "tones_50Hz_high", { .ShiftHz = 50.0 }, {} },
+        ConditionCase { "tones_50Hz_low", { .ShiftHz = -50.0 }, {} },
+        ConditionCase { "dc_3_times_rms", {}, { .DcTimesRms = 3.0 } },
+        ConditionCase { "level_minus_40_dBFS", {}, { .LevelDbfs = -40.0 } },
+        ConditionCase { "clipped_6_dB", {}, { .LevelDbfs = 6.0 } },
+        ConditionCase { "snr_minus_5_dB", {}, { .SnrDb = -5.0, .Seed = 11 } }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- No picture from noise or near-silence ----
+
+struct QuietCase {
+    const char* Name;
+    int Rate; // [Hz] of the recording
+    std::vector<std::string> Options;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os)
+{
+    *os << c.Name << " at " << c.Rate << " Hz";
+}
+
+class NoStart : public ::testing::TestWithParam<QuietCase> { };
+
+TEST_P(NoStart, OnAMinuteWithoutSignal)
+{
+    const QuietCase& c = GetParam();
+    const auto count = static_cast<std::size_t>(60 * c.Rate);
+    std::vector<int16_t> samples;
+    const std::string name = c.Name;
+    if (name == "white_noise") {
+        const std::vector<double> noise = GaussianNoise(count, 0.1, 5);
+        samples.resize(count);
+        for (std::size_t n = 0; n < count; ++n) {
+            samples[n] = static_cast<int16_t>(std::lround(std::clamp(noise[n], -1.0, 1.0) * 32767));
+        }
+    } else if (name.rfind("dither", 0) == 0) {
+        samples = Dither(count, 6);
+    } else {
+        samples.assign(count, 0);
+    }
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "quiet", samples, c.Rate, c.Options);
+    EXPECT_TRUE(d.Lines.empty()) << d.Lines.size()
+                                 << " pictures, the first: " << (d.Lines.empty() ? "" : d.Lines[0]);
+    EXPECT_EQ(d.Status, 1) << d.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, NoStart,
+    ::testing::Values(QuietCase { "white_noise", 22050, {} }, QuietCase { "dither", 22050, {} },
+        QuietCase { "dither_bw8", 8000, { "--rate", "44100", "--mode", "BW8-S" } },
+        QuietCase { "zeros_8000", 8000, {} },
+        QuietCase { "zeros_bw8", 8000, { "--rate", "44100", "--mode", "BW8-S" } }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- A sender's clock off: no slant ----
+
+struct ClockCase {
+    const char* Mode;
+    double Ppm;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os)
+{
+    *os << c.Mode << " " << c.Ppm << " ppm";
+}
+
+class ClockError : public ::testing::TestWithParam<ClockCase> { };
+
+TEST_P(ClockError, PictureIsStraight)
+{
+    const ClockCase& c = GetParam();
+    const ReferenceMode& m = ModeNamed(c.Mode);
+    const PictureBuffer card = ReferenceCard(m.Width, m.Height);
+    const auto signal = Render(Send(m, card), { .ClockPpm = c.Ppm });
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "clock",
+        Impair(signal, kRate, { .LeadSeconds = 0.5, .TailSeconds = 0.5 }), kRate);
+    EXPECT_EQ(OnlyPicture(d).rfind(StartedByVis(m), 0), 0u) << OnlyPicture(d);
+    ASSERT_TRUE(d.Picture);
+    const PictureScore s = ScorePicture(card, *d.Picture);
+    const double slant = Slant(card, *d.Picture, s.Dy);
+    EXPECT_LT(std::abs(slant), 1.0) << "[pixels] over the picture";
+    EXPECT_GT(s.Psnr, 15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
+    ::testing::Values(ClockCase { "M1-S", 500.0 }, ClockCase { "M1-S", -500.0 },
+        ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }),
+    [](const auto& info) {
+        std::string name = std::string(info.param.Mode) + (info.param.Ppm > 0 ? "_fast" : "_slow");
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// ---- Robot 36 colours the right way round ----
+
+struct RobotCase {
+    const char* Name;
+    Impairments How;
+    double ShiftHz = 0.0;
+};
+
+void PrintTo(const RobotCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class Robot36Colours : public ::testing::TestWithParam<RobotCase> { };
+
+TEST_P(Robot36Colours, RedStaysRedAndBlueStaysBlue)
+{
+    const ReferenceMode& r36 = ModeNamed("RC36-S");
+    const PictureBuffer card = ReferenceCard(320, 240);
+    const auto signal = Render(Send(r36, card), { .ShiftHz = GetParam().ShiftHz });
+    Impairments how = GetParam().How;
+    how.TailSeconds = 0.5;
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "r36", Impair(signal, kRate, how), kRate);
+    EXPECT_EQ(OnlyPicture(d).rfind(StartedByVis(r36), 0), 0u) << OnlyPicture(d);
+    ASSERT_TRUE(d.Picture);
+    const PictureScore s = ScorePicture(card, *d.Picture);
+    // Every row with red and blue in it: the middle of each bar, as received.
+    int rows = 0;
+    int exchanged = 0;
+    for (int y = 4; y < 236; ++y) {
+        const auto red = MiddleOf(card, y, MakeColour(255, 0, 0));
+        const auto blue = MiddleOf(card, y, MakeColour(0, 0, 255));
+        if (!red || !blue) {
+            continue;
+        }
+        ++rows;
+        const MeanColour r
+            = MeanOf(*d.Picture, red->first + s.Dx, y + s.Dy, red->second + s.Dx, y + 1 + s.Dy);
+        const MeanColour b
+            = MeanOf(*d.Picture, blue->first + s.Dx, y + s.Dy, blue->second + s.Dx, y + 1 + s.Dy);
+        if (r.R < r.B + 60.0 || b.B < b.R + 60.0) {
+            ++exchanged;
+            if (exchanged <= 5) {
+                ADD_FAILURE() << "row " << y << ": red came as " << r.R << ", " << r.G << ", "
+                              << r.B << "; blue as " << b.R << ", " << b.G << ", " << b.B;
+            }
+        }
+    }
+    EXPECT_GT(rows, 100);
+    EXPECT_EQ(exchanged, 0) << "rows whose red or blue came in the other colour";
+    const ColourGain gain = ColourDifferenceGain(card, *d.Picture, s.Dx, s.Dy);
+    EXPECT_GT(gain.Cr, 0.6);
+    EXPECT_GT(gain.Cb, 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, Robot36Colours,
+    ::testing::Values(RobotCase { "clean", { .LeadSeconds = 0.5 } },
+        RobotCase { "at_the_very_start", {} },
+        RobotCase { "snr_10_dB", { .SnrDb = 10.0, .LeadSeconds = 0.5, .Seed = 1 } },
+        RobotCase { "snr_10_dB_other_noise", { .SnrDb = 10.0, .LeadSeconds = 0.5, .Seed = 21 } },
+        RobotCase { "tuned_50Hz_low", { .LeadSeconds = 0.5 }, -50.0 }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace tolvex::reference

@@ -1,0 +1,208 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The line timing of the receiver, tick by tick through the receive session:
+// the length of a line as the decoder counts it, a sender's clock error
+// measured and followed (the slant), lines that begin at their pulses' ends
+// after a false start, and a fade that neither holds nor tears the picture.
+#include "engine/mode_select.h"
+#include "engine/mode_table.h"
+#include "receiver/line_timing.h"
+#include "receiver/tests/air_signal.h"
+#include "receiver/tests/rx_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace tolvex {
+namespace {
+
+using testing::RxEngine;
+
+constexpr uint16_t kSc1 = 0;
+constexpr uint16_t kM1 = 7;
+constexpr uint16_t kRc36 = 19;
+constexpr uint16_t kPd120 = 33;
+
+PictureBuffer TestPicture(uint16_t row)
+{
+    const bool large = ModeTable[row].IsLarge();
+    return testing::ColourTestPicture(large ? 640 : 320, large ? 496 : 256);
+}
+
+/// Ticks of one line of M1-S, sync to sync.
+constexpr std::size_t kM1Line = 975;
+
+TEST(LineTiming, NominalLineTicksAreThoseTheDecoderCounts)
+{
+    // Free running, a line takes exactly its nominal ticks, whatever the tone.
+    for (uint16_t row = 0; row < kModeCount; ++row) {
+        const ModeInfo& mode = ModeTable[row];
+        if (!mode.Selectable() || mode.SyncPixels == 0) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(mode.Name));
+        RxEngine rx;
+        rx.Mode(row);
+        EngineState& s = rx.State;
+        s.Receiving = true;
+        s.RxRow = 10; // past the tracked lines
+        s.SyncLock = false;
+        ResetLineState(s);
+        s.SyncSearch = false;
+        const uint32_t nominal = NominalLineTicks(s);
+        std::vector<uint32_t> ends;
+        for (uint32_t t = 0; t < 4 * nominal && ends.size() < 3; ++t) {
+            const uint16_t before = s.SyncCount;
+            PixelTick(rx.Ctx, rx.Session.Histogram, 1900);
+            if (before >= s.SyncLen && s.SyncCount == 0) {
+                ends.push_back(t);
+            }
+        }
+        ASSERT_EQ(ends.size(), 3u);
+        EXPECT_EQ(ends[2] - ends[1], nominal);
+    }
+}
+
+struct ClockCase {
+    uint16_t Row;
+    double Ppm;
+};
+
+class ClockError : public ::testing::TestWithParam<ClockCase> { };
+
+TEST_P(ClockError, IsMeasuredAndTheLinesStayStraight)
+{
+    const ClockCase c = GetParam();
+    const PictureBuffer picture = TestPicture(c.Row);
+    RxEngine rx;
+    rx.Mode(c.Row);
+    const double rate = RxSampleRate(rx.Ctx);
+    rx.Dsp.ReferenceRate = rate;
+    rx.Dsp.ClockPpm = c.Ppm;
+    rx.Feed(testing::Transmission(c.Row, picture));
+    rx.Feed(1500, 2000);
+    rx.Run();
+    ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+    EXPECT_EQ(rx.Ui.HandOffs[0].Mode, c.Row);
+    ASSERT_TRUE(rx.State.RxClockMeasured);
+    EXPECT_NEAR(rx.State.RxClockPpm, c.Ppm, 10.0);
+
+    const PictureBuffer& got = rx.Ui.Pictures[0];
+    const int h = picture.Height();
+    const PictureBuffer sent = testing::AsReceivable(c.Row, picture);
+    const int top = testing::BestShift(sent, got, 1, 16, h / 4);
+    const int bottom = testing::BestShift(sent, got, 1, 3 * h / 4, h - 2);
+    EXPECT_LE(std::abs(bottom - top), 1) << "slant: " << top << " to " << bottom;
+    EXPECT_LE(std::abs(top), 2);
+    // Moved by its offset, the picture matches: no row is torn or slanted.
+    const int shift = testing::BestShift(sent, got, 1, 16, h - 2);
+    PictureBuffer moved(got.Width(), h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < got.Width(); ++x) {
+            moved.SetPixel(x, y, got.Pixel(std::clamp(x + shift, 0, got.Width() - 1), y));
+        }
+    }
+    EXPECT_GT(testing::Psnr(sent, moved, 16, h - 2), 15.0);
+
+    // The clock followed the sender while the picture came, and returned to
+    // the calibrated rate at its end.
+    const double wanted = rate * (1.0 + c.Ppm * 1e-6);
+    const bool followed = std::any_of(rx.Dsp.SampleRates.begin(), rx.Dsp.SampleRates.end(),
+        [&](double r) { return std::fabs(r / wanted - 1.0) < 20e-6; });
+    EXPECT_TRUE(followed);
+    ASSERT_FALSE(rx.Dsp.SampleRates.empty());
+    EXPECT_DOUBLE_EQ(rx.Dsp.SampleRates.back(), rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, ClockError,
+    ::testing::Values(ClockCase { kM1, 500.0 }, ClockCase { kM1, -500.0 },
+        ClockCase { kPd120, 1000.0 }, ClockCase { kSc1, -1000.0 }, ClockCase { kRc36, 700.0 }));
+
+TEST(LineTiming, AnExactSenderMovesNeitherTheClockNorTheLines)
+{
+    const PictureBuffer picture = TestPicture(kM1);
+    RxEngine rx;
+    rx.Mode(kM1);
+    const std::size_t ratesBefore = rx.Dsp.SampleRates.size();
+    rx.Feed(testing::Transmission(kM1, picture));
+    rx.Run();
+    ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+    EXPECT_TRUE(rx.State.RxClockMeasured);
+    EXPECT_NEAR(rx.State.RxClockPpm, 0.0, 5.0);
+    EXPECT_EQ(rx.Dsp.SampleRates.size(), ratesBefore) << "no correction asked for";
+    EXPECT_GT(testing::Psnr(picture, rx.Ui.Pictures[0], 0, 255), 40.0);
+}
+
+TEST(LineTiming, ALineBegunOnAFalsePulseIsBroughtBackToItsSync)
+{
+    // The last tracked line loses its pulse and takes a false one a quarter
+    // of the way into the line: without the fit the rest of the picture
+    // would be shifted by a quarter of its width, the line ends wrapped in
+    // at the left.
+    const PictureBuffer picture = TestPicture(kM1);
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    const std::size_t line3 = 3 * kM1Line;
+    std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(line3), 11, 1500);
+    std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(line3 + kM1Line / 4), 11, 1200);
+    RxEngine rx;
+    rx.Mode(kM1);
+    rx.Session.StartRX();
+    rx.Feed(lines);
+    rx.Feed(1500, 3 * static_cast<int>(kM1Line));
+    rx.Run();
+    ASSERT_FALSE(rx.Ui.Pictures.empty());
+    const PictureBuffer& got = rx.Ui.Pictures[0];
+    // A row may be given up where the lines are brought back.
+    const int rows = testing::BestRowShift(picture, got, 40, 250);
+    EXPECT_LE(std::abs(rows), 1);
+    PictureBuffer moved(320, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            moved.SetPixel(x, y, got.Pixel(x, std::clamp(y + rows, 0, 255)));
+        }
+    }
+    EXPECT_EQ(testing::BestShift(picture, moved, 1, 40, 250), 0);
+    EXPECT_GT(testing::Psnr(picture, moved, 40, 250), 30.0);
+}
+
+/// M1-S lines whose lines `first` .. `last` are noise (pulses and picture).
+std::vector<uint16_t> FadedLines(const PictureBuffer& picture, int first, int last)
+{
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> tone(600, 2500);
+    const auto from = static_cast<std::size_t>(first) * kM1Line;
+    const auto to = static_cast<std::size_t>(last + 1) * kM1Line;
+    for (std::size_t i = from; i < to && i < lines.size(); ++i) {
+        lines[i] = static_cast<uint16_t>(tone(random));
+    }
+    return lines;
+}
+
+TEST(LineTiming, AFadeGivesNoisyRowsNotATornPicture)
+{
+    const PictureBuffer picture = TestPicture(kM1);
+    const std::vector<uint16_t> lines = FadedLines(picture, 80, 120);
+    for (const bool lock : { false, true }) {
+        SCOPED_TRACE(lock ? "Sync Lock" : "free running");
+        RxEngine rx;
+        rx.Mode(kM1);
+        rx.State.SyncLock = lock;
+        rx.Session.StartRX();
+        rx.Feed(lines);
+        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+        rx.Run();
+        ASSERT_EQ(rx.Ui.HandOffs.size(), 1u) << "the picture ends once, after its last row";
+        const PictureBuffer& got = rx.Ui.Pictures[0];
+        EXPECT_GT(testing::Psnr(picture, got, 0, 78), 40.0);
+        EXPECT_EQ(testing::BestRowShift(picture, got, 125, 250), 0);
+        EXPECT_EQ(testing::BestShift(picture, got, 1, 125, 250), 0);
+        EXPECT_GT(testing::Psnr(picture, got, 125, 250), 35.0);
+    }
+}
+
+} // namespace
+} // namespace tolvex

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A second VIS detector beside the tick decoder of the engine, for signals off
+// the air: it finds the standard header (leader 1900 Hz, break 1200 Hz 10 ms,
+// leader 1900 Hz 300 ms, start bit 1200 Hz, seven data bits least significant
+// first and the parity bit at 1100 / 1300 Hz, 30 ms each) wherever it lies,
+// after any first leader of 100 ms or more, off tune by up to 50 Hz, in noise
+// and at any input level.
+//
+// It works in time, not in ticks: every frequency estimate is put, with the
+// pixel period in force, into 1 ms bins of a ring that holds running sums
+// (count, sum, sum of squares) over the last second, so the mean and spread of
+// any stretch are two look-ups. At every bin it asks whether a parity bit has
+// just ended: the stretches of the header pattern must show a leader well
+// above the start bit (by several times the spread of the estimates), the
+// first leader and the break where they belong, and eight bits close to the
+// start bit's tone; each bit is the mean of its window decided against the
+// start bit's own tone (1200 Hz, moved with the tuning), and the parity must
+// hold. Of the alignments that pass within a few milliseconds the one that
+// fits best (least spread within its stretches) is taken.
+//
+// The engine's decoder keeps its own behaviour and comes first: a code it
+// completed on the same header is left alone; a code that it missed, or read
+// as another code, is handled here exactly as the decoder would (the code
+// handling, then VisStartPicture of the session), and the decoder is reset so
+// that it does not complete the same header late.
+#ifndef TOLVEX_RECEIVER_VIS_DETECTOR_H
+#define TOLVEX_RECEIVER_VIS_DETECTOR_H
+
+#include "engine/engine_context.h"
+#include "engine/vis_start_sink.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tolvex {
+
+class VisDetector {
+public:
+    /// One frequency estimate f [Hz] covering `pixelTime` [s], the pixel
+    /// period in force when it was read; called after the engine's VIS decoder
+    /// has seen the same estimate. kNoFreq is no estimate (nothing happens); 0
+    /// (nothing measured yet) lets the time pass. May start or restart a
+    /// picture through `start`. Constant work, no allocation.
+    void Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStartSink& start);
+
+    /// Forgets everything heard (the input was closed or restarted).
+    void Reset();
+
+    /// Codes this detector has handled (started or tried to start a picture).
+    uint32_t Detections() const { return detections_; }
+
+private:
+    static constexpr uint32_t kRingBins = 1024; ///< [ms] of history
+    static constexpr int64_t kBinNs = 1000000; ///< one bin [ns]
+
+    /// Running sums up to the end of a bin.
+    struct Totals {
+        uint32_t Count = 0;
+        uint32_t Sum = 0; ///< [Hz] wraps; only differences are used
+        uint32_t NarrowSum = 0; ///< [Hz] of the estimates clamped to the bit tones' band
+        uint64_t Squares = 0; ///< [Hz^2]
+    };
+
+    /// A header whose parity bit ends at the end of a bin.
+    struct Candidate {
+        uint32_t EndBin = 0; ///< [ms] since Reset
+        int64_t Spread = 0; ///< mean squared deviation within the stretches [Hz^2]
+        uint8_t Code = 0;
+    };
+
+    void CloseBin(EngineContext& ctx, VisStartSink& start);
+    bool Evaluate(uint32_t end, Candidate& out) const;
+    void Fire(EngineContext& ctx, VisStartSink& start);
+
+    std::array<Totals, kRingBins> ring_ {}; ///< totals at the end of bin k (mod ring)
+    Totals now_ {}; ///< totals so far
+    uint32_t bin_ = 0; ///< the open bin [ms since Reset]
+    int64_t clockNs_ = 0; ///< time at the end of the last estimate [ns]
+    double pixelTime_ = 0.0; ///< [s] of the last estimate
+    int64_t tickNs_ = 0; ///< pixelTime_ [ns]
+
+    bool pending_ = false;
+    Candidate best_ {};
+    uint32_t quietUntil_ = 0; ///< [ms] no new header is looked for before this
+
+    uint32_t decodesSeen_ = 0; ///< the engine decoder's count last seen
+    bool decoderSpoke_ = false; ///< it completed a code ...
+    uint32_t decoderBin_ = 0; ///< ... at this bin
+    uint8_t decoderCode_ = 0; ///< ... with this code
+    uint16_t decoderRepeatBefore_ = 0; ///< `VisRepeat` before its handling
+
+    uint32_t detections_ = 0;
+};
+
+} // namespace tolvex
+
+#endif
