@@ -108,9 +108,9 @@ uint8_t SENDBUFFER(uint8_t page)
 void SETSAMPLERATE(double rate)
 {
     sondra::SetSampleRate(g_state.clock, rate);
-    // The noise-robust estimator's filters follow the rate here, not in READFREQ.
-    if ((g_state.estimator.DspFlags & sondra::kWidthNoise) != 0)
-        sondra::PrepareNoiseEstimator(g_state.noise, g_state.clock.SampleRate);
+    // The noise-robust estimator's filters follow a new capture rate here, not
+    // in READFREQ.
+    sondra::FollowSampleRate(g_state);
 }
 
 void SETBASESAMPLERATE(uint16_t rate)

@@ -130,6 +130,13 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     return true;
 }
 
+void FollowSampleRate(SondraState& state)
+{
+    if ((state.estimator.DspFlags & kWidthNoise) != 0
+        && !NoiseEstimatorReady(state.noise, state.clock.SampleRate))
+        PrepareNoiseEstimator(state.noise, state.clock.SampleRate);
+}
+
 void RestartNoiseEstimator(NoiseEstimator& noise)
 {
     if (noise.DcBlocker != nullptr)
@@ -180,7 +187,7 @@ uint16_t ReadFreqNoise(SondraState& state)
                 // its own lag behind the edge; this one has none.) It gives
                 // the tone that follows the edge: the receiver takes it as the
                 // first tick after the pulse.
-                const double after = StepFrequency(sums.after.re, sums.after.im, noise.Rate);
+                const double after = StepFrequency(sums.after.re, sums.after.im, clock.SampleRate);
                 est.ForcedOutput = static_cast<uint16_t>(std::lround(std::max(after, kSyncEnd)));
                 clock.PixelAccumulator = kOneSample;
                 est.SyncRestartArmed = false;
@@ -190,7 +197,8 @@ uint16_t ReadFreqNoise(SondraState& state)
     if (!PixelComplete(clock))
         return kNoFrequency;
 
-    const double hz = StepFrequency(noise.SumRe, noise.SumIm, noise.Rate);
+    // At the trimmed rate in force: a trim changes the hertz of a phase step.
+    const double hz = StepFrequency(noise.SumRe, noise.SumIm, clock.SampleRate);
     if (hz > 0.0)
         est.Output = static_cast<uint16_t>(std::lround(hz));
     if (noise.Count > 0) {

@@ -17,6 +17,7 @@
 
 #include "estimator/band_pass.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct iirfilt_rrrf_s;
@@ -89,11 +90,27 @@ struct NoiseEstimator {
 bool PrepareNoiseEstimator(
     NoiseEstimator& noise, double sampleRate, const NoiseDesign& design = NoiseDesign {});
 
-/** True when the estimator is designed for this rate [Hz]. */
+/**
+ * How far the trimmed rate may move from the rate the filters were designed
+ * for before they are designed anew [fraction]. The filters belong to the
+ * capture rate: the calibration of the card's clock and the receiver's slant
+ * correction (at most a few thousandths) only trim it and keep the filters'
+ * state; the next rate a card captures at (44100 after 48000) lies 8 % away.
+ */
+inline constexpr double kTrimRange = 0.02;
+
+/** True when the estimator is designed for this rate [Hz], or a trim of it. */
 inline bool NoiseEstimatorReady(const NoiseEstimator& noise, double sampleRate)
 {
-    return noise.Rate > 0.0 && noise.Rate == sampleRate;
+    return noise.Rate > 0.0 && std::fabs(sampleRate - noise.Rate) <= kTrimRange * noise.Rate;
 }
+
+/**
+ * After a change of the trimmed rate (SETSAMPLERATE): with bit 1 of DspFlags
+ * set, the filters are designed anew when the rate is a new capture rate; a
+ * trim keeps them, with the samples they hold.
+ */
+void FollowSampleRate(SondraState& state);
 
 /** Empties the filters and the pixel sums; the next Latency samples prime them. */
 void RestartNoiseEstimator(NoiseEstimator& noise);

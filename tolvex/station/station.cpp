@@ -166,7 +166,16 @@ bool Station::WaitAndProcess(int timeoutMs)
     if (window_ == 0 || kv_wait_message(window_, timeoutMs) == 0) {
         return false;
     }
-    kv_process_messages(window_);
+    // Only what waits now: at the fast pace an endless capture (silence) posts
+    // its next page while the last one is being read, and a loop that ran
+    // until the queue was empty would never come back to its caller.
+    for (uint32_t waiting = kv_pending_messages(window_); waiting > 0; --waiting) {
+        KvMessage message;
+        if (kv_get_message(window_, &message) == 0) {
+            break;
+        }
+        Dispatch(this, &message);
+    }
     return true;
 }
 

@@ -94,8 +94,9 @@ public:
 
     /// Runs every message waiting for the station's window; the count run.
     uint32_t ProcessMessages();
-    /// Waits up to timeoutMs for a message and runs what waits; false when
-    /// none came.
+    /// Waits up to timeoutMs for a message and runs the messages waiting then
+    /// (those their handlers post wait for the next call); false when none
+    /// came.
     bool WaitAndProcess(int timeoutMs);
 
     /// The lamps' state. Records the SYNC lamp in `SyncLampLit`.

@@ -312,15 +312,97 @@ TEST(NoiseEstimator, TheBitSwitchesBetweenTheEstimators)
     EXPECT_NEAR(robust[robust.size() / 3], 1500, 3);
 }
 
-TEST(NoiseEstimator, AChangedRateRedesignsTheFilters)
+// A new capture rate designs the filters anew; a trim of the rate (the clock
+// calibration, the receiver's slant correction) keeps them.
+TEST(NoiseEstimator, ANewCaptureRateRedesignsTheFiltersATrimKeepsThem)
+{
+    struct Case {
+        double from, to; // [Hz]
+        bool redesigned;
+    };
+    const Case cases[] = {
+        { 22050.0, 44100.0, true }, { 44100.0, 48000.0, true },
+        { 22050.0, 22050.0 * (1.0 + 1.5e-3), false },
+        { 22050.0, 22050.0 - 300.0, false }, // the timing bar's calibration
+    };
+    for (const Case& c : cases) {
+        RobustStation station { 22050, c.from };
+        EXPECT_EQ(ReadFreq(*station), kNoFrequency);
+        const uint32_t taps = station->noise.Band.Taps;
+        station->noise.StepHead = 7; // as if it had been fed
+        SetSampleRate(station->clock, c.to);
+        FollowSampleRate(*station);
+        EXPECT_TRUE(NoiseEstimatorReady(station->noise, c.to)) << c.to;
+        EXPECT_EQ(station->noise.Rate, c.redesigned ? c.to : c.from) << c.to;
+        EXPECT_EQ(station->noise.StepHead, c.redesigned ? 0u : 7u) << c.to;
+        if (c.to > 1.5 * c.from) {
+            EXPECT_GT(station->noise.Band.Taps, taps);
+        }
+    }
+}
+
+// Reads every value of `samples`, trimming the rate by +-1000 ppm in turn after
+// every `every` values (0: never), as the receiver's slant correction does
+// during a picture.
+std::vector<uint16_t> ReadTrimmed(const std::vector<int16_t>& samples, size_t every)
 {
     RobustStation station { 22050, 22050.0 };
-    EXPECT_EQ(ReadFreq(*station), kNoFrequency);
-    const uint32_t taps = station->noise.Band.Taps;
-    SetSampleRate(station->clock, 44100.0);
-    EXPECT_EQ(ReadFreq(*station), kNoFrequency);
-    EXPECT_TRUE(NoiseEstimatorReady(station->noise, 44100.0));
-    EXPECT_GT(station->noise.Band.Taps, taps);
+    std::vector<uint16_t> values;
+    size_t next = 0;
+    double sign = 1.0;
+    for (;;) {
+        while (next < samples.size() && !station.fake.queue.empty()) {
+            KvWaveHeader* header = station.fake.queue.front();
+            const size_t n = std::min<size_t>(kPageSamples, samples.size() - next);
+            std::fill(header->data, header->data + kPageSamples, int16_t { 0 });
+            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next), n, header->data);
+            next += n;
+            station.fake.CompleteOldest();
+        }
+        const uint16_t v = ReadFreq(*station);
+        if (v == kNoFrequency) {
+            if (next >= samples.size() && RingCount(station->ring) == 0)
+                break;
+            continue;
+        }
+        values.push_back(v);
+        if (every > 0 && values.size() % every == 0) {
+            SetSampleRate(station->clock, 22050.0 * (1.0 + sign * 1e-3));
+            FollowSampleRate(*station);
+            sign = -sign;
+        }
+    }
+    return values;
+}
+
+size_t FirstAbove(const std::vector<uint16_t>& values, uint16_t hz)
+{
+    return static_cast<size_t>(std::find_if(values.begin(), values.end(), [hz](uint16_t v) {
+        return v > hz;
+    }) - values.begin());
+}
+
+TEST(NoiseEstimator, ATrimDuringASignalDisturbsNoValue)
+{
+    SineSource sine { 22050.0, 10000.0 };
+    std::vector<int16_t> samples;
+    sine.Append(samples, 1500.0, 0.3);
+    sine.Append(samples, 2300.0, 0.3);
+    const std::vector<uint16_t> steady = ReadTrimmed(samples, 0);
+    const std::vector<uint16_t> trimmed = ReadTrimmed(samples, 97);
+    const size_t step = FirstAbove(steady, 1900);
+    ASSERT_GT(step, 600u);
+    ASSERT_LT(step, 700u);
+    // The filters went on through every trim: the edge lies where it lay, and
+    // no value sees filters that fill again.
+    EXPECT_NEAR(static_cast<double>(FirstAbove(trimmed, 1900)), static_cast<double>(step), 1.0);
+    // Up to the end of the signal, two tones of equal length.
+    ASSERT_GT(trimmed.size(), 2 * step - 10);
+    for (size_t i = 6; i < 2 * step - 10; ++i) {
+        if (i + 4 >= step && i <= step + 4)
+            continue;
+        ASSERT_NEAR(trimmed[i], i < step ? 1500 : 2300, 5) << "value " << i;
+    }
 }
 
 } // namespace
