@@ -18,6 +18,11 @@ namespace {
 // response in hertz at every rate.
 constexpr uint32_t kShortestBandPass = 15; // [taps]
 constexpr double kSyncEnd = 1350.0; // [Hz] the end of a sync pulse
+// An edge is a sync end only when the signal before it lies this far below the
+// sync end [Hz]: a steady tone near 1350 Hz (a VIS bit 50 Hz off), which the
+// receiver takes for sync and arms on, must not restart the pixel again and
+// again, which would stretch the ticks against the air.
+constexpr double kEdgeMargin = 25.0;
 constexpr double kLowest = 600.0; // [Hz] the clamp of every estimate
 constexpr double kHighest = 2500.0; // [Hz]
 constexpr uint32_t kStepMask = kStepRing - 1;
@@ -88,11 +93,17 @@ EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
     return sums;
 }
 
-// True when the frequency around the clock's sample lies above the sync end
-// (the angle of the sum beyond the sync end's step, by less than half a turn).
-inline bool AboveSyncEnd(const NoiseEstimator& noise, const ComplexSample& s)
+// True when the frequency of a sum of phase steps lies above that of the step
+// (the angle of the sum beyond the step's, by less than half a turn).
+inline bool Above(const ComplexSample& s, const ComplexSample& step)
 {
-    return s.im * noise.EdgeCos - s.re * noise.EdgeSin > 0.0f;
+    return s.im * step.re - s.re * step.im > 0.0f;
+}
+
+ComplexSample StepOf(double hz, double sampleRate)
+{
+    const double w = 2.0 * std::numbers::pi * hz / sampleRate;
+    return { static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w)) };
 }
 
 } // namespace
@@ -122,9 +133,8 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
         = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
     noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
     noise.Latency = BandPassDelay(noise.Band) + noise.EdgeWindow / 2;
-    const double edge = 2.0 * std::numbers::pi * kSyncEnd / sampleRate;
-    noise.EdgeCos = static_cast<float>(std::cos(edge));
-    noise.EdgeSin = static_cast<float>(std::sin(edge));
+    noise.EdgeStep = StepOf(kSyncEnd, sampleRate);
+    noise.BelowStep = StepOf(kSyncEnd - kEdgeMargin, sampleRate);
     noise.Rate = sampleRate;
     RestartNoiseEstimator(noise);
     return true;
@@ -175,12 +185,13 @@ uint16_t ReadFreqNoise(SondraState& state)
         CountIntoPixel(noise);
         if (est.SyncRestartArmed) {
             // The rising edge itself: above the sync end around the sample,
-            // still below it just before (not the fall into the pulse, whose
-            // window still holds the picture before it).
+            // clearly below it just before (not the fall into the pulse,
+            // whose window still holds the picture before it). The later
+            // half then lies as far above.
             const EdgeSums sums = SumEdgeWindow(noise);
             const ComplexSample before
                 = { sums.whole.re - sums.after.re, sums.whole.im - sums.after.im };
-            if (AboveSyncEnd(noise, sums.whole) && !AboveSyncEnd(noise, before)) {
+            if (Above(sums.whole, noise.EdgeStep) && !Above(before, noise.BelowStep)) {
                 // The pixel in progress restarts at the edge: the sample the
                 // clock is at begins it. (The crossing estimator restarts it
                 // three quarters of a pixel before its end, which makes up for

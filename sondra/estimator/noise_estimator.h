@@ -70,8 +70,8 @@ struct NoiseEstimator {
     uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
     uint32_t Latency = 0; // [samples] from input to the pixel clock
     uint32_t Priming = 0; // samples still to pass before the clock counts
-    float EdgeCos = 0.0f; // cos and sin of the phase step of the sync end
-    float EdgeSin = 0.0f;
+    ComplexSample EdgeStep; // the phase step of the sync end (cos, sin)
+    ComplexSample BelowStep; // of the sync end less the margin
     ComplexSample Previous; // last band-pass output
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
     uint32_t StepHead = 0;
