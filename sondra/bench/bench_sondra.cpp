@@ -18,6 +18,7 @@
 #include <liquid/liquid.h>
 #include <memory>
 #include <numbers>
+#include <string>
 
 namespace sondra {
 namespace {
@@ -158,6 +159,50 @@ BENCHMARK(BM_BandPass)
     ->Args({ 22050, 1 })
     ->Args({ 44100, 0 })
     ->Args({ 44100, 1 });
+
+// The DC blocker per sample: the first-order section run here, and liquid-dsp's
+// filter object of the same design; on a changing signal, and on the silence
+// after one (argument 2 = 1), where liquid's output decays into denormal
+// numbers.
+void BM_DcBlocker(benchmark::State& bench)
+{
+    const double rate = static_cast<double>(bench.range(0));
+    const bool liquid = bench.range(1) == 1;
+    const bool silence = bench.range(2) == 1;
+    const NoiseDesign design;
+    DcBlocker dc;
+    DesignDcBlocker(dc, design.DcCorner, rate);
+    iirfilt_rrrf filter = iirfilt_rrrf_create_dc_blocker(
+        static_cast<float>(2.0 * std::numbers::pi * design.DcCorner / rate));
+    uint32_t n = 0;
+    float y = 0.0f;
+    if (silence) {
+        // A full-scale step, then half a minute of silence before the count.
+        RunDcBlocker(dc, 30000.0f);
+        iirfilt_rrrf_execute(filter, 30000.0f, &y);
+        for (int i = 0; i < 30 * 22050; ++i) {
+            RunDcBlocker(dc, 0.0f);
+            iirfilt_rrrf_execute(filter, 0.0f, &y);
+        }
+    }
+    for (auto _ : bench) {
+        const float x = silence ? 0.0f : static_cast<float>((n++ * 7919u) % 30000u) - 15000.0f;
+        if (liquid)
+            iirfilt_rrrf_execute(filter, x, &y);
+        else
+            y = RunDcBlocker(dc, x);
+        benchmark::DoNotOptimize(y);
+    }
+    iirfilt_rrrf_destroy(filter);
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+    bench.SetLabel(std::string(liquid ? "liquid-dsp filter object" : "written here")
+        + (silence ? ", silence" : ""));
+}
+BENCHMARK(BM_DcBlocker)
+    ->Args({ 22050, 0, 0 })
+    ->Args({ 22050, 1, 0 })
+    ->Args({ 22050, 0, 1 })
+    ->Args({ 22050, 1, 1 });
 
 // WRITEFREQ: one request per pixel with a changing tone, into pages that the
 // device takes back at once.

@@ -48,8 +48,7 @@ double StepFrequency(double re, double im, double rate)
 // joins the ring.
 inline void FeedSample(NoiseEstimator& noise, int16_t sample)
 {
-    float level = 0.0f;
-    iirfilt_rrrf_execute(noise.DcBlocker, static_cast<float>(sample), &level);
+    const float level = RunDcBlocker(noise.Dc, static_cast<float>(sample));
     const ComplexSample z = FilterSample(noise.Band, level);
     const ComplexSample& p = noise.Previous;
     noise.Steps[noise.StepHead & kStepMask]
@@ -108,10 +107,27 @@ ComplexSample StepOf(double hz, double sampleRate)
 
 } // namespace
 
-NoiseEstimator::~NoiseEstimator()
+// The DC blocker of liquid-dsp's design, read from its impulse response
+// (g, g (p - 1), g p (p - 1), ...).
+bool DesignDcBlocker(DcBlocker& dc, double corner, double sampleRate)
 {
-    if (DcBlocker != nullptr)
-        iirfilt_rrrf_destroy(DcBlocker);
+    iirfilt_rrrf filter = iirfilt_rrrf_create_dc_blocker(
+        static_cast<float>(2.0 * std::numbers::pi * corner / sampleRate));
+    if (filter == nullptr)
+        return false;
+    float h[3] {};
+    for (float& v : h)
+        iirfilt_rrrf_execute(filter, &v == h ? 1.0f : 0.0f, &v);
+    iirfilt_rrrf_destroy(filter);
+    if (!(h[0] > 0.0f) || !(h[1] < 0.0f))
+        return false;
+    const float pole = 1.0f + h[1] / h[0];
+    if (!(pole > 0.0f && pole < 1.0f) || std::fabs(h[2] - pole * h[1]) > 1e-4f * std::fabs(h[1]))
+        return false;
+    dc = DcBlocker {};
+    dc.Gain = h[0];
+    dc.Pole = pole;
+    return true;
 }
 
 bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const NoiseDesign& design)
@@ -123,11 +139,7 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     if (!DesignBandPass(noise.Band, sampleRate, design.Centre, design.HalfWidth, design.Attenuation,
             OddTaps(design.Length * sampleRate)))
         return false;
-    if (noise.DcBlocker != nullptr)
-        iirfilt_rrrf_destroy(noise.DcBlocker);
-    noise.DcBlocker = iirfilt_rrrf_create_dc_blocker(
-        static_cast<float>(2.0 * std::numbers::pi * design.DcCorner / sampleRate));
-    if (noise.DcBlocker == nullptr)
+    if (!DesignDcBlocker(noise.Dc, design.DcCorner, sampleRate))
         return false;
     const auto window
         = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
@@ -149,8 +161,7 @@ void FollowSampleRate(SondraState& state)
 
 void RestartNoiseEstimator(NoiseEstimator& noise)
 {
-    if (noise.DcBlocker != nullptr)
-        iirfilt_rrrf_reset(noise.DcBlocker);
+    noise.Dc.LastIn = noise.Dc.LastOut = 0.0f;
     ClearBandPass(noise.Band);
     noise.Previous = {};
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});

@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstdint>
 
-struct iirfilt_rrrf_s;
-
 namespace sondra {
 
 struct SondraState;
@@ -57,15 +55,49 @@ struct NoiseDesign {
     double EdgeLength = 1.1e-3;
 };
 
+/**
+ * The DC blocker: a first-order high-pass y(n) = g (x(n) - x(n-1)) + p y(n-1),
+ * its coefficients taken from liquid-dsp's design, run here (liquid's filter
+ * object runs a first-order section through its general dot product, at a
+ * fraction of the speed). Its output decays into nothing in silence; the
+ * smallest values are cut to zero, so that no denormal numbers slow the
+ * filters down.
+ */
+struct DcBlocker {
+    float Gain = 0.0f; // g
+    float Pole = 0.0f; // p
+    float LastIn = 0.0f; // x(n-1)
+    float LastOut = 0.0f; // y(n-1)
+};
+
+/** Below this the DC blocker's output is cut to zero (far above the denormals). */
+inline constexpr float kDcQuiet = 1e-6f;
+
+/** One sample through the DC blocker. */
+inline float RunDcBlocker(DcBlocker& dc, float x)
+{
+    float y = dc.Gain * (x - dc.LastIn) + dc.Pole * dc.LastOut;
+    if (std::fabs(y) < kDcQuiet)
+        y = 0.0f;
+    dc.LastIn = x;
+    dc.LastOut = y;
+    return y;
+}
+
+/**
+ * Designs the DC blocker from liquid-dsp's for a corner [Hz] at a sample rate
+ * [Hz]; false when liquid makes none of first order.
+ */
+bool DesignDcBlocker(DcBlocker& dc, double corner, double sampleRate);
+
 struct NoiseEstimator {
     NoiseEstimator() = default;
     NoiseEstimator(const NoiseEstimator&) = delete;
     NoiseEstimator& operator=(const NoiseEstimator&) = delete;
-    ~NoiseEstimator();
 
     double Rate = 0.0; // [Hz] the filters are designed for; 0 = not designed
     bool Running = false; // fed since the last start
-    iirfilt_rrrf_s* DcBlocker = nullptr;
+    DcBlocker Dc;
     BandPass Band;
     uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
     uint32_t Latency = 0; // [samples] from input to the pixel clock
@@ -83,9 +115,9 @@ struct NoiseEstimator {
 };
 
 /**
- * Designs the filters for a sample rate [Hz] (allocating the DC blocker) and
- * starts the estimator afresh. Called when the rate changes, never per sample.
- * False when the rate cannot be served; the estimator is then not designed.
+ * Designs the filters for a sample rate [Hz] and starts the estimator afresh. Called when the rate
+ * changes, never per sample. False when the rate cannot be served; the estimator is then not
+ * designed.
  */
 bool PrepareNoiseEstimator(
     NoiseEstimator& noise, double sampleRate, const NoiseDesign& design = NoiseDesign {});

@@ -158,7 +158,23 @@ bool Station::Exit()
 
 uint32_t Station::ProcessMessages()
 {
-    return window_ != 0 ? kv_process_messages(window_) : 0;
+    if (window_ == 0) {
+        return 0;
+    }
+    // Only what waits now: at the fast pace an endless capture (silence) posts
+    // its next page while the last one is being read, and a run until the
+    // queue is empty would never come back to its caller. What is posted
+    // meanwhile wakes the window again.
+    uint32_t run = 0;
+    for (uint32_t waiting = kv_pending_messages(window_); waiting > 0; --waiting) {
+        KvMessage message;
+        if (kv_get_message(window_, &message) == 0) {
+            break;
+        }
+        Dispatch(this, &message);
+        ++run;
+    }
+    return run;
 }
 
 bool Station::WaitAndProcess(int timeoutMs)
@@ -166,16 +182,7 @@ bool Station::WaitAndProcess(int timeoutMs)
     if (window_ == 0 || kv_wait_message(window_, timeoutMs) == 0) {
         return false;
     }
-    // Only what waits now: at the fast pace an endless capture (silence) posts
-    // its next page while the last one is being read, and a loop that ran
-    // until the queue was empty would never come back to its caller.
-    for (uint32_t waiting = kv_pending_messages(window_); waiting > 0; --waiting) {
-        KvMessage message;
-        if (kv_get_message(window_, &message) == 0) {
-            break;
-        }
-        Dispatch(this, &message);
-    }
+    ProcessMessages();
     return true;
 }
 

@@ -92,7 +92,9 @@ public:
     TxSession& Tx() { return tx_; }
     KvWindow Window() const { return window_; }
 
-    /// Runs every message waiting for the station's window; the count run.
+    /// Runs the messages waiting for the station's window now (those their
+    /// handlers post, or a device posts meanwhile, wait for the next call);
+    /// the count run.
     uint32_t ProcessMessages();
     /// Waits up to timeoutMs for a message and runs the messages waiting then
     /// (those their handlers post wait for the next call); false when none

@@ -246,6 +246,40 @@ TEST(NoiseEstimator, RephasesThePixelClockAtTheSyncEnd)
     EXPECT_NEAR(ReadFreq(*station), 1500, 10) << "the porch after it";
 }
 
+// A steady tone just above the sync end (a VIS bit of a transmitter 50 Hz
+// high), which the receiver takes for sync and arms on at every value, is no
+// edge: the pixel clock runs on unrestarted.
+TEST(NoiseEstimator, ASteadyToneNearTheSyncEndIsNoEdge)
+{
+    for (const double hz : { 1350.0, 1360.0 }) {
+        SCOPED_TRACE(hz);
+        SineSource sine { 22050.0, 10000.0 };
+        std::vector<int16_t> samples;
+        sine.Append(samples, hz, 0.3);
+        RobustStation plain { 22050, 22050.0 };
+        const size_t expected = plain.CaptureAndRead(samples).size();
+        RobustStation armed { 22050, 22050.0 };
+        KvWaveHeader* header = armed.fake.queue.front();
+        std::fill_n(header->data, kPageSamples, int16_t { 0 });
+        std::copy(samples.begin(), samples.end(), header->data);
+        armed.fake.CompleteOldest();
+        size_t values = 0;
+        int restarts = 0;
+        for (;;) {
+            SetControlFlags(armed->estimator, 1);
+            if (ReadFreq(*armed) == kNoFrequency)
+                break;
+            ++values;
+            // While the filters hold the tone (its rise out of silence and
+            // its end may count as edges).
+            if (values > 10 && values < 640)
+                restarts += armed->estimator.SyncRestartArmed ? 0 : 1;
+        }
+        EXPECT_EQ(restarts, 0);
+        EXPECT_NEAR(static_cast<double>(values), static_cast<double>(expected), 1.0);
+    }
+}
+
 // A DC level of three times the signal's RMS changes nothing once the DC
 // blocker has settled, nor does a step of it.
 TEST(NoiseEstimator, IgnoresADcOffset)
