@@ -45,11 +45,17 @@ double StepFrequency(double re, double im, double rate)
 }
 
 // One input sample through the DC blocker and the band-pass; its phase step
-// joins the ring.
+// joins the ring. Digital silence through filters that hold nothing but
+// silence gives silence: the filters are not run for it (a muted input, or a
+// silent capture read as fast as it comes, costs next to nothing).
 inline void FeedSample(NoiseEstimator& noise, int16_t sample)
 {
-    const float level = RunDcBlocker(noise.Dc, static_cast<float>(sample));
-    const ComplexSample z = FilterSample(noise.Band, level);
+    ComplexSample z;
+    if (sample != 0 || noise.Quiet < noise.Band.Span || noise.Dc.LastIn != 0.0f) {
+        const float level = RunDcBlocker(noise.Dc, static_cast<float>(sample));
+        noise.Quiet = level == 0.0f ? std::min(noise.Quiet + 1, kStepRing) : 0;
+        z = FilterSample(noise.Band, level);
+    }
     const ComplexSample& p = noise.Previous;
     noise.Steps[noise.StepHead & kStepMask]
         = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
@@ -164,6 +170,7 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     noise.Dc.LastIn = noise.Dc.LastOut = 0.0f;
     ClearBandPass(noise.Band);
     noise.Previous = {};
+    noise.Quiet = 0;
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
     noise.StepHead = 0;
     noise.SumRe = noise.SumIm = noise.Power = 0.0;

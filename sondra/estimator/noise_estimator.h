@@ -105,6 +105,7 @@ struct NoiseEstimator {
     ComplexSample EdgeStep; // the phase step of the sync end (cos, sin)
     ComplexSample BelowStep; // of the sync end less the margin
     ComplexSample Previous; // last band-pass output
+    uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
     uint32_t StepHead = 0;
     // The pixel in progress.
