@@ -7,6 +7,7 @@
 #include "clock/pixel_clock.h"
 #include "devices/devices.h"
 #include "estimator/estimator.h"
+#include "estimator/noise_estimator.h"
 #include "korvane/messages.h"
 #include "korvane/wave.h"
 #include "ring/pages.h"
@@ -107,6 +108,9 @@ uint8_t SENDBUFFER(uint8_t page)
 void SETSAMPLERATE(double rate)
 {
     sondra::SetSampleRate(g_state.clock, rate);
+    // The noise-robust estimator's filters follow a new capture rate here, not
+    // in READFREQ.
+    sondra::FollowSampleRate(g_state);
 }
 
 void SETBASESAMPLERATE(uint16_t rate)
@@ -151,7 +155,11 @@ void SETCONTROLFLAGS(uint8_t flags)
 
 uint16_t SETDSPFILTER(uint16_t flags)
 {
-    return sondra::SetDspFilter(g_state.estimator, flags);
+    const uint16_t set = sondra::SetDspFilter(g_state.estimator, flags);
+    if ((set & sondra::kWidthNoise) != 0
+        && !sondra::NoiseEstimatorReady(g_state.noise, g_state.clock.SampleRate))
+        sondra::PrepareNoiseEstimator(g_state.noise, g_state.clock.SampleRate);
+    return set;
 }
 
 void COMBFILTER(uint8_t value)

@@ -11,6 +11,7 @@
 #include "devices/device_state.h"
 #include "estimator/estimator.h"
 #include "estimator/estimator_tables.h"
+#include "estimator/noise_estimator.h"
 #include "ring/page_ring.h"
 #include "ring/pages.h"
 #include "synth/tone_tables.h"
@@ -26,6 +27,7 @@ struct SondraState {
     Oscillator osc;
     EstimatorTables estimatorTables;
     Estimator estimator;
+    NoiseEstimator noise; // with bit 1 of DspFlags
     DeviceState device;
 };
 

@@ -6,6 +6,7 @@
 // moment it is queued), and the heap allocations of a real session per page.
 #include "devices/devices.h"
 #include "estimator/estimator.h"
+#include "estimator/noise_estimator.h"
 #include "korvane/messages.h"
 #include "sondra.h"
 #include "sondra_state.h"
@@ -14,8 +15,10 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <liquid/liquid.h>
 #include <memory>
 #include <numbers>
+#include <string>
 
 namespace sondra {
 namespace {
@@ -72,10 +75,13 @@ double SamplesPerPixel(const SondraState& state)
 
 // READFREQ over captured pages of a picture-like signal: 1200 Hz sync, then a
 // sweep of levels between 1500 and 2300 Hz, a tone every few pixels.
+// Argument 0: the base rate [Hz]; argument 1: the DSP flags (2 = the
+// noise-robust estimator).
 void BM_ReadFreq(benchmark::State& bench)
 {
     const auto rate = static_cast<uint16_t>(bench.range(0));
     auto state = InstantStation(rate);
+    state->estimator.DspFlags = static_cast<uint16_t>(bench.range(1));
     OpenRx(*state, 0);
     double phase = 0.0;
     for (uint8_t page = 0; page < kPageCount; ++page) {
@@ -90,6 +96,8 @@ void BM_ReadFreq(benchmark::State& bench)
         RingPush(state->ring, page);
     }
     AudioInOn(*state);
+    if ((state->estimator.DspFlags & kWidthNoise) != 0)
+        PrepareNoiseEstimator(state->noise, state->clock.SampleRate);
 
     uint64_t values = 0;
     const uint64_t allocationsBefore = AllocationCount();
@@ -104,9 +112,97 @@ void BM_ReadFreq(benchmark::State& bench)
     bench.SetItemsProcessed(
         static_cast<int64_t>(static_cast<double>(values) * SamplesPerPixel(*state)));
     bench.counters["allocations"] = static_cast<double>(allocations);
-    bench.SetLabel("items = samples");
+    bench.SetLabel(
+        bench.range(1) == 1 ? "crossings, items = samples" : "noise-robust, items = samples");
 }
-BENCHMARK(BM_ReadFreq)->Arg(22050)->Arg(44100);
+BENCHMARK(BM_ReadFreq)
+    ->Args({ 22050, 1 })
+    ->Args({ 44100, 1 })
+    ->Args({ 22050, 3 })
+    ->Args({ 44100, 3 });
+
+// The noise-robust estimator's band-pass, as written here against liquid-dsp's
+// dot products (window buffer and two real dot products) on the same taps.
+void BM_BandPass(benchmark::State& bench)
+{
+    const double rate = static_cast<double>(bench.range(0));
+    const bool liquid = bench.range(1) == 1;
+    NoiseEstimator noise;
+    PrepareNoiseEstimator(noise, rate);
+    BandPass& bp = noise.Band;
+    windowf window = windowf_create(bp.Span);
+    dotprod_rrrf re = dotprod_rrrf_create(bp.TapRe, bp.Span);
+    dotprod_rrrf im = dotprod_rrrf_create(bp.TapIm, bp.Span);
+    uint32_t n = 0;
+    for (auto _ : bench) {
+        const float x = static_cast<float>((n++ * 7919u) % 30000u) - 15000.0f;
+        ComplexSample z;
+        if (liquid) {
+            windowf_push(window, x);
+            float* w = nullptr;
+            windowf_read(window, &w);
+            dotprod_rrrf_execute(re, w, &z.re);
+            dotprod_rrrf_execute(im, w, &z.im);
+        } else {
+            z = FilterSample(bp, x);
+        }
+        benchmark::DoNotOptimize(z);
+    }
+    dotprod_rrrf_destroy(re);
+    dotprod_rrrf_destroy(im);
+    windowf_destroy(window);
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+    bench.SetLabel(liquid ? "liquid-dsp dot products" : "written here");
+}
+BENCHMARK(BM_BandPass)
+    ->Args({ 22050, 0 })
+    ->Args({ 22050, 1 })
+    ->Args({ 44100, 0 })
+    ->Args({ 44100, 1 });
+
+// The DC blocker per sample: the first-order section run here, and liquid-dsp's
+// filter object of the same design; on a changing signal, and on the silence
+// after one (argument 2 = 1), where liquid's output decays into denormal
+// numbers.
+void BM_DcBlocker(benchmark::State& bench)
+{
+    const double rate = static_cast<double>(bench.range(0));
+    const bool liquid = bench.range(1) == 1;
+    const bool silence = bench.range(2) == 1;
+    const NoiseDesign design;
+    DcBlocker dc;
+    DesignDcBlocker(dc, design.DcCorner, rate);
+    iirfilt_rrrf filter = iirfilt_rrrf_create_dc_blocker(
+        static_cast<float>(2.0 * std::numbers::pi * design.DcCorner / rate));
+    uint32_t n = 0;
+    float y = 0.0f;
+    if (silence) {
+        // A full-scale step, then half a minute of silence before the count.
+        RunDcBlocker(dc, 30000.0f);
+        iirfilt_rrrf_execute(filter, 30000.0f, &y);
+        for (int i = 0; i < 30 * 22050; ++i) {
+            RunDcBlocker(dc, 0.0f);
+            iirfilt_rrrf_execute(filter, 0.0f, &y);
+        }
+    }
+    for (auto _ : bench) {
+        const float x = silence ? 0.0f : static_cast<float>((n++ * 7919u) % 30000u) - 15000.0f;
+        if (liquid)
+            iirfilt_rrrf_execute(filter, x, &y);
+        else
+            y = RunDcBlocker(dc, x);
+        benchmark::DoNotOptimize(y);
+    }
+    iirfilt_rrrf_destroy(filter);
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+    bench.SetLabel(std::string(liquid ? "liquid-dsp filter object" : "written here")
+        + (silence ? ", silence" : ""));
+}
+BENCHMARK(BM_DcBlocker)
+    ->Args({ 22050, 0, 0 })
+    ->Args({ 22050, 1, 0 })
+    ->Args({ 22050, 0, 1 })
+    ->Args({ 22050, 1, 1 });
 
 // WRITEFREQ: one request per pixel with a changing tone, into pages that the
 // device takes back at once.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "estimator/estimator.h"
 
+#include "estimator/noise_estimator.h"
 #include "sondra_state.h"
 
 namespace sondra {
@@ -42,10 +43,12 @@ void TurningPoint(Estimator& est, uint16_t u)
     est.MidLevel = mid;
 }
 
-// Distance of a level from a mid level, in 127ths of the amplitude (at most 127).
-// The exact quotient is taken: it equals truncating the distance divided by the
-// floating scale (amplitude + 1) / 127, which is exact whenever the quotient is
-// a whole number below 128.
+// Distance of a level from a mid level, in 127ths of the amplitude (at most 127),
+// as the exact integer quotient distance * 127 / (amplitude + 1). Dividing the
+// distance by the floating scale (amplitude + 1) / 127 instead gives the same
+// step everywhere but at a distance of exactly amplitude + 1: there the rounded
+// scale leaves the quotient just short of 127 for 4031 of the 32768 amplitudes
+// (the first is 16), and it truncates to 126.
 inline uint32_t InAmplitudeSteps(uint16_t level, uint16_t mid, uint32_t amplitudePlusOne)
 {
     const uint32_t steps = uint32_t { AbsDiff(level, mid) } * 127u / amplitudePlusOne;
@@ -92,7 +95,8 @@ void CrossingEstimate(Estimator& est, const EstimatorTables& tables, uint16_t u)
     ++est.CrossingsThisPixel;
 }
 
-// Makes the next filled page current at position 0; false when there is none.
+} // namespace
+
 bool TakeFilledPage(SondraState& state)
 {
     if (!state.device.InputOpen.load(std::memory_order_relaxed))
@@ -106,8 +110,6 @@ bool TakeFilledPage(SondraState& state)
     state.current.position = 0;
     return true;
 }
-
-} // namespace
 
 void ProcessSample(Estimator& est, const EstimatorTables& tables, uint16_t u)
 {
@@ -135,6 +137,13 @@ void ProcessSample(Estimator& est, const EstimatorTables& tables, uint16_t u)
 
 uint16_t ReadFreq(SondraState& state)
 {
+    if ((state.estimator.DspFlags & kWidthNoise) != 0
+        && (NoiseEstimatorReady(state.noise, state.clock.SampleRate)
+            || PrepareNoiseEstimator(state.noise, state.clock.SampleRate)))
+        return ReadFreqNoise(state);
+    // The next switch to the noise-robust estimator starts it afresh.
+    state.noise.Running = false;
+
     CurrentPage& current = state.current;
     if (PageUsedUp(current) && !TakeFilledPage(state))
         return kNoFrequency;

@@ -21,7 +21,7 @@ struct SondraState;
 inline constexpr uint16_t kNoFrequency = 65535;
 /** ForcedOutput's "none". */
 inline constexpr uint16_t kNoForcedOutput = 65535;
-/** DspFlags bit that enables the averaging after a mid-level jump. */
+/** DspFlags bit that enables the averaging after a mid-level jump (crossing estimator). */
 inline constexpr uint16_t kAutoSoften = 1u << 2;
 /** SETDSPFILTER bit that makes the call only read. */
 inline constexpr uint16_t kReadOnlyFilterFlag = 1u << 15;
@@ -71,6 +71,9 @@ void ProcessSample(Estimator& est, const EstimatorTables& tables, uint16_t u);
  * the device's input queue as soon as its last sample has been read.
  */
 uint16_t ReadFreq(SondraState& state);
+
+/** Makes the next filled capture page current at position 0; false when there is none. */
+bool TakeFilledPage(SondraState& state);
 
 /** GETINPUTDRIVE: upper byte of DriveLevel. */
 inline uint8_t InputDrive(const Estimator& est)

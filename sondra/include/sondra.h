@@ -123,7 +123,8 @@ SONDRA_API void SETSHARPNESS(uint16_t threshold);
 /** Bit 0 arms the one-shot pixel-clock restart at the next end of a sync pulse. */
 SONDRA_API void SETCONTROLFLAGS(uint8_t flags);
 /** Sets the filter flags unless bit 15 is set; returns the flags (bit 15 clear).
- *  Bit 2 is "Auto Soften". */
+ *  Bit 1 ("Width Noise") selects the noise-robust estimator; bit 2 is "Auto Soften"
+ *  (crossing estimator only). */
 SONDRA_API uint16_t SETDSPFILTER(uint16_t flags);
 /** Stored only. */
 SONDRA_API void COMBFILTER(uint8_t value);

@@ -158,16 +158,20 @@ bool Station::Exit()
 
 uint32_t Station::ProcessMessages()
 {
-    return window_ != 0 ? kv_process_messages(window_) : 0;
-}
-
-uint32_t Station::ProcessQueuedMessages()
-{
+    if (window_ == 0) {
+        return 0;
+    }
+    // Only what waits now: at the fast pace an endless capture (silence) posts
+    // its next page while the last one is being read, and a run until the
+    // queue is empty would never come back to its caller. What is posted
+    // meanwhile wakes the window again.
     uint32_t run = 0;
-    KvMessage m;
-    for (uint32_t n = kv_pending_messages(window_); n > 0 && kv_get_message(window_, &m) == 1;
-         --n) {
-        kv_send_message(window_, m.message, m.wparam, m.lparam);
+    for (uint32_t waiting = kv_pending_messages(window_); waiting > 0; --waiting) {
+        KvMessage message;
+        if (kv_get_message(window_, &message) == 0) {
+            break;
+        }
+        Dispatch(this, &message);
         ++run;
     }
     return run;
@@ -178,7 +182,7 @@ bool Station::WaitAndProcess(int timeoutMs)
     if (window_ == 0 || kv_wait_message(window_, timeoutMs) == 0) {
         return false;
     }
-    kv_process_messages(window_);
+    ProcessMessages();
     return true;
 }
 

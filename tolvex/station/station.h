@@ -92,14 +92,13 @@ public:
     TxSession& Tx() { return tx_; }
     KvWindow Window() const { return window_; }
 
-    /// Runs every message waiting for the station's window; the count run.
+    /// Runs the messages waiting for the station's window now (those their
+    /// handlers post, or a device posts meanwhile, wait for the next call);
+    /// the count run.
     uint32_t ProcessMessages();
-    /// Runs the messages that wait now, not those their handlers post: an
-    /// event loop that serves other work between runs calls this, so a
-    /// receiver that asks for more of a fast capture cannot hold it.
-    uint32_t ProcessQueuedMessages();
-    /// Waits up to timeoutMs for a message and runs what waits; false when
-    /// none came.
+    /// Waits up to timeoutMs for a message and runs the messages waiting then
+    /// (those their handlers post wait for the next call); false when none
+    /// came.
     bool WaitAndProcess(int timeoutMs);
 
     /// The lamps' state. Records the SYNC lamp in `SyncLampLit`.

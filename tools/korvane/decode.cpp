@@ -6,14 +6,13 @@
 // per picture on standard output: the file, the mode, the VIS code, the rows,
 // the call sign when one was decoded.
 //
-// The recording first passes the receiver's input filter (band_pass_copy.h),
-// as the audio of a radio does; SONDRA captures the filtered working copy.
-// A recording on standard input ("-") is first copied whole into the
-// temporary folder.
+// SONDRA captures the recording itself (any format and rate the file capture
+// reads, brought to the base rate); with "Width Noise" its estimator removes
+// the DC and limits the band to the SSTV tones. A recording on standard input
+// ("-") is first copied whole into the temporary folder.
 //
 // Exit status: 0 when at least one picture was written, 1 when the recording
 // held none, 2 on errors.
-#include "band_pass_copy.h"
 #include "commands.h"
 #include "decode_options.h"
 #include "decode_output.h"
@@ -117,20 +116,13 @@ int RunDecode(int argc, char** argv)
         return 2;
     }
     const std::string shownName = fromStdin ? std::string("standard input") : input;
-    if (!RecordingRateUsable(input, shownName, error)) {
+    if (!RecordingUsable(input, shownName, options.Rate, error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }
 
-    // The band-passed working copy; without it SONDRA would capture
-    // "file:" + input itself.
-    FilteredRecording recording;
-    if (!recording.Make(input, shownName, options.Rate, error)) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
-        return 2;
-    }
     ReceiveSetup setup;
-    setup.Capture = "file:" + recording.Path();
+    setup.Capture = "file:" + input;
     setup.Pace = "fast";
     setup.Mode = options.Mode;
     setup.Start = options.Start;

@@ -176,7 +176,8 @@ int RunListen(int argc, char** argv)
         setup.Pace = FromEnvironment("SONDRA_PACE", "realtime");
         setup.InputName = setup.Capture;
         if (setup.Capture.rfind("file:", 0) == 0
-            && !RecordingRateUsable(setup.Capture.substr(5), setup.Capture.substr(5), error)) {
+            && !RecordingUsable(
+                setup.Capture.substr(5), setup.Capture.substr(5), setup.Rate, error)) {
             std::fprintf(stderr, "error: %s\n", error.c_str());
             return 2;
         }

@@ -9,6 +9,7 @@
 #include "engine/mode_table.h"
 #include "engine/sondra_port.h"
 #include "korvane/messages.h"
+#include "korvane/wave.h"
 #include "receiver/receive_session.h"
 #include "settings/settings_file.h"
 #include "station/station.h"
@@ -149,21 +150,43 @@ private:
     double seconds_ = 0.0;
 };
 
+void NoCallback(KvWaveDevice*, uint32_t, void*, KvWaveHeader*) { }
+
 } // namespace
 
-bool RecordingRateUsable(const std::string& path, const std::string& shown, std::string& error)
+bool RecordingUsable(
+    const std::string& path, const std::string& shown, uint16_t rate, std::string& error)
 {
     SF_INFO info {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        return true;
+    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info); file != nullptr) {
+        sf_close(file);
+        if (!RateUsable(info.samplerate)) {
+            error = "\"" + shown + "\" says it was recorded at " + std::to_string(info.samplerate)
+                + " Hz; recordings from 8000 to 384000 Hz can be read";
+            return false;
+        }
     }
-    sf_close(file);
-    if (!RateUsable(info.samplerate)) {
-        error = "\"" + shown + "\" says it was recorded at " + std::to_string(info.samplerate)
-            + " Hz; recordings from 8000 to 384000 Hz can be read";
+    // The file capture opened as the receiver will open it: its refusal,
+    // once and naming the recording, rather than the station's report of a
+    // sound card that failed.
+    if (kv_wave_select(("file:" + path).c_str(), nullptr, nullptr) != 0) {
+        error = "\"" + shown + "\" cannot be used as a recording";
         return false;
     }
+    const KvWaveFormat format { 1, 1, rate, 2u * rate, 2, 16 };
+    KvWaveDevice* device = nullptr;
+    const uint32_t code = kv_wave_in_open(&device, &format, NoCallback, nullptr);
+    if (code != KV_MMSYSERR_NOERROR) {
+        char text[256];
+        kv_wave_error_text(code, text, sizeof text);
+        std::string reason(text);
+        if (const auto stop = reason.find('.'); stop != std::string::npos) {
+            reason.resize(stop + 1); // its first sentence
+        }
+        error = "\"" + shown + "\" is not audio that can be read: " + reason;
+        return false;
+    }
+    kv_wave_in_close(device);
     return true;
 }
 

@@ -60,10 +60,11 @@ enum class ReceiveEnd {
 /// Runs the receiver until the input ends, a stop, the time or a failure.
 ReceiveEnd RunReceiver(const ReceiveSetup& setup, ReceiveSink& sink);
 
-/// Checks the sample rate of an audio file from its header; false with
-/// `error` set (naming the file `shown`) for a rate outside 8000..384000 Hz. A file that is no
-/// audio passes (the capture says so itself).
-bool RecordingRateUsable(const std::string& path, const std::string& shown, std::string& error);
+/// Checks that a recording can be captured at `rate` [Hz]: a sample rate in
+/// its header from 8000 to 384000 Hz, and a file the capture reads; false with
+/// `error` set, naming the recording `shown`.
+bool RecordingUsable(
+    const std::string& path, const std::string& shown, uint16_t rate, std::string& error);
 
 } // namespace korvane
 

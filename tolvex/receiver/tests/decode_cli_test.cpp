@@ -170,12 +170,13 @@ TEST(DecodeCli, HelpOptionsWithValuesAndStandardInput)
     r = Korvane({ "decode", "-", dir.File("b.png") }, dir.File("text"));
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("\"standard input\" is not audio"), std::string::npos) << r.Err;
-    // A temporary folder where nothing can be made (even by root) says so.
-    r = Korvane({ "decode", dir.File("bw8.wav"), dir.File("c.png") }, {}, { "TMPDIR=/proc" });
+    // A recording on standard input needs the temporary folder; one where
+    // nothing can be made (even by root) says so. A file needs none.
+    r = Korvane({ "decode", "-", dir.File("c.png") }, dir.File("bw8.wav"), { "TMPDIR=/proc" });
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(
-        r.Err.find("cannot make a working copy of the recording in \"/proc\""), std::string::npos)
-        << r.Err;
+    EXPECT_NE(r.Err.find("cannot keep standard input in \"/proc\""), std::string::npos) << r.Err;
+    r = Korvane({ "decode", dir.File("bw8.wav"), dir.File("d.png") }, {}, { "TMPDIR=/proc" });
+    EXPECT_EQ(r.Status, 0) << r.Err;
 }
 
 } // namespace

@@ -135,12 +135,13 @@ TEST(DecodeSignals, Fax120StartedByHand)
     EXPECT_EQ(Lines(r.Out),
         std::vector<std::string> { dir.File("b.png") + ": FAX120-L, no VIS, 496 rows" });
     // Started by hand, the picture begins where the recording does, so the
-    // delay of the input filter (about two periods) shows as a small shift.
+    // delay of the input filter (about 1.6 periods) shows as a small shift;
+    // the best whole-pixel shift leaves half a pixel of it.
     const Geometry g = MeasureFile(kFax120, dir.File("b.png"));
     EXPECT_LE(std::abs(g.Shift), 4);
     EXPECT_LE(std::abs(g.Slant), 1) << "slant";
     EXPECT_EQ(g.Rows, 0);
-    EXPECT_GT(g.AlignedPsnr, 25.0);
+    EXPECT_GT(g.AlignedPsnr, 23.0);
 }
 
 TEST(DecodeSignals, Robot36PairsItsLinesRight)

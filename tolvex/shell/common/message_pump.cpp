@@ -35,7 +35,7 @@ void MessagePump::RunPending()
         uint64_t value = 0;
         while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) { }
     }
-    station_.ProcessQueuedMessages();
+    station_.ProcessMessages();
     running_ = false;
 }
 

@@ -192,7 +192,7 @@ TEST(Station, AQueuedRunLeavesWhatItsHandlersAskForToTheNextRun)
         ASSERT_LT(waited, kWaitMs);
         usleep(1000);
     }
-    const uint32_t run = station.ProcessQueuedMessages();
+    const uint32_t run = station.ProcessMessages();
     EXPECT_GE(run, 12u);
     EXPECT_LE(run, 14u) << "the messages posted during the run are left";
     EXPECT_EQ(dsp.INPUTENDED(), 0) << "one run read the whole recording";

@@ -489,7 +489,7 @@ TEST_F(EncodeCli, OneOutputRuleForEveryFormat)
 }
 
 /// An interrupt removes the working files: here while the finished output
-/// waits for a reader of its pipe (the working copy of decode as well).
+/// (a recording, a decoded picture) waits for a reader of its pipe.
 TEST_F(EncodeCli, AnInterruptLeavesNoFiles)
 {
     ASSERT_FALSE(Encode({ "--mode", "BW8-S" }, dir_ / "pic.bmp").empty());

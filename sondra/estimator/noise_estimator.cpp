@@ -1,0 +1,248 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "estimator/noise_estimator.h"
+
+#include "estimator/estimator.h"
+#include "sondra_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <liquid/liquid.h>
+#include <numbers>
+
+namespace sondra {
+
+namespace {
+
+// The lengths of the design are in seconds, so the filters keep their
+// response in hertz at every rate.
+constexpr uint32_t kShortestBandPass = 15; // [taps]
+constexpr double kSyncEnd = 1350.0; // [Hz] the end of a sync pulse
+// An edge is a sync end only when the signal before it lies this far below the
+// sync end [Hz]: a steady tone near 1350 Hz (a VIS bit 50 Hz off), which the
+// receiver takes for sync and arms on, must not restart the pixel again and
+// again, which would stretch the ticks against the air.
+constexpr double kEdgeMargin = 25.0;
+constexpr double kLowest = 600.0; // [Hz] the clamp of every estimate
+constexpr double kHighest = 2500.0; // [Hz]
+constexpr uint32_t kStepMask = kStepRing - 1;
+
+uint32_t OddTaps(double samples)
+{
+    auto taps = static_cast<uint32_t>(std::lround(samples));
+    taps |= 1u;
+    return std::clamp<uint32_t>(taps, kShortestBandPass, kMaxBandPassTaps - 1);
+}
+
+// The frequency [Hz] of a sum of phase steps, clamped; -1 when the sum is zero
+// (digital silence), which has no frequency.
+double StepFrequency(double re, double im, double rate)
+{
+    if (re == 0.0 && im == 0.0)
+        return -1.0;
+    const double hz = std::atan2(im, re) * rate / (2.0 * std::numbers::pi);
+    return std::clamp(hz, kLowest, kHighest);
+}
+
+// One input sample through the DC blocker and the band-pass; its phase step
+// joins the ring. Digital silence through filters that hold nothing but
+// silence gives silence: the filters are not run for it (a muted input, or a
+// silent capture read as fast as it comes, costs next to nothing).
+inline void FeedSample(NoiseEstimator& noise, int16_t sample)
+{
+    ComplexSample z;
+    if (sample != 0 || noise.Quiet < noise.Band.Span || noise.Dc.LastIn != 0.0f) {
+        const float level = RunDcBlocker(noise.Dc, static_cast<float>(sample));
+        noise.Quiet = level == 0.0f ? std::min(noise.Quiet + 1, kStepRing) : 0;
+        z = FilterSample(noise.Band, level);
+    }
+    const ComplexSample& p = noise.Previous;
+    noise.Steps[noise.StepHead & kStepMask]
+        = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
+    ++noise.StepHead;
+    noise.Previous = z;
+}
+
+// Adds the phase step of the sample the pixel clock is at (half the edge
+// window behind the newest) to the pixel in progress.
+inline void CountIntoPixel(NoiseEstimator& noise)
+{
+    const ComplexSample& q = noise.Steps[(noise.StepHead - 1 - noise.EdgeWindow / 2) & kStepMask];
+    noise.SumRe += double { q.re };
+    noise.SumIm += double { q.im };
+    const ComplexSample& z = noise.Previous;
+    noise.Power += double { z.re * z.re + z.im * z.im };
+    ++noise.Count;
+}
+
+// The sums of the phase steps around the sample the pixel clock is at: the
+// whole edge window, and its later half (the signal just after that sample).
+struct EdgeSums {
+    ComplexSample whole;
+    ComplexSample after;
+};
+
+EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
+{
+    double re = 0.0;
+    double im = 0.0;
+    EdgeSums sums;
+    for (uint32_t i = 1; i <= noise.EdgeWindow; ++i) {
+        const ComplexSample& q = noise.Steps[(noise.StepHead - i) & kStepMask];
+        re += double { q.re };
+        im += double { q.im };
+        if (i == noise.EdgeWindow / 2)
+            sums.after = { static_cast<float>(re), static_cast<float>(im) };
+    }
+    sums.whole = { static_cast<float>(re), static_cast<float>(im) };
+    return sums;
+}
+
+// True when the frequency of a sum of phase steps lies above that of the step
+// (the angle of the sum beyond the step's, by less than half a turn).
+inline bool Above(const ComplexSample& s, const ComplexSample& step)
+{
+    return s.im * step.re - s.re * step.im > 0.0f;
+}
+
+ComplexSample StepOf(double hz, double sampleRate)
+{
+    const double w = 2.0 * std::numbers::pi * hz / sampleRate;
+    return { static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w)) };
+}
+
+} // namespace
+
+// The DC blocker of liquid-dsp's design, read from its impulse response
+// (g, g (p - 1), g p (p - 1), ...).
+bool DesignDcBlocker(DcBlocker& dc, double corner, double sampleRate)
+{
+    iirfilt_rrrf filter = iirfilt_rrrf_create_dc_blocker(
+        static_cast<float>(2.0 * std::numbers::pi * corner / sampleRate));
+    if (filter == nullptr)
+        return false;
+    float h[3] {};
+    for (float& v : h)
+        iirfilt_rrrf_execute(filter, &v == h ? 1.0f : 0.0f, &v);
+    iirfilt_rrrf_destroy(filter);
+    if (!(h[0] > 0.0f) || !(h[1] < 0.0f))
+        return false;
+    const float pole = 1.0f + h[1] / h[0];
+    if (!(pole > 0.0f && pole < 1.0f) || std::fabs(h[2] - pole * h[1]) > 1e-4f * std::fabs(h[1]))
+        return false;
+    dc = DcBlocker {};
+    dc.Gain = h[0];
+    dc.Pole = pole;
+    return true;
+}
+
+bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const NoiseDesign& design)
+{
+    noise.Rate = 0.0;
+    noise.Running = false;
+    if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
+        return false;
+    if (!DesignBandPass(noise.Band, sampleRate, design.Centre, design.HalfWidth, design.Attenuation,
+            OddTaps(design.Length * sampleRate)))
+        return false;
+    if (!DesignDcBlocker(noise.Dc, design.DcCorner, sampleRate))
+        return false;
+    const auto window
+        = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
+    noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
+    noise.Latency = BandPassDelay(noise.Band) + noise.EdgeWindow / 2;
+    noise.EdgeStep = StepOf(kSyncEnd, sampleRate);
+    noise.BelowStep = StepOf(kSyncEnd - kEdgeMargin, sampleRate);
+    noise.Rate = sampleRate;
+    RestartNoiseEstimator(noise);
+    return true;
+}
+
+void FollowSampleRate(SondraState& state)
+{
+    if ((state.estimator.DspFlags & kWidthNoise) != 0
+        && !NoiseEstimatorReady(state.noise, state.clock.SampleRate))
+        PrepareNoiseEstimator(state.noise, state.clock.SampleRate);
+}
+
+void RestartNoiseEstimator(NoiseEstimator& noise)
+{
+    noise.Dc.LastIn = noise.Dc.LastOut = 0.0f;
+    ClearBandPass(noise.Band);
+    noise.Previous = {};
+    noise.Quiet = 0;
+    std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
+    noise.StepHead = 0;
+    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    noise.Count = 0;
+    noise.Priming = noise.Latency;
+    noise.Running = true;
+}
+
+uint16_t ReadFreqNoise(SondraState& state)
+{
+    CurrentPage& current = state.current;
+    if (PageUsedUp(current) && !TakeFilledPage(state))
+        return kNoFrequency;
+
+    PixelClock& clock = state.clock;
+    Estimator& est = state.estimator;
+    NoiseEstimator& noise = state.noise;
+    if (!noise.Running)
+        RestartNoiseEstimator(noise);
+    while (!PageUsedUp(current) && !PixelComplete(clock)) {
+        FeedSample(noise, current.samples[current.position]);
+        ++current.position;
+        if (PageUsedUp(current))
+            RequeueCapturePage(state, static_cast<uint8_t>(current.page - 1));
+        if (noise.Priming > 0) {
+            --noise.Priming;
+            continue;
+        }
+        CountSample(clock);
+        CountIntoPixel(noise);
+        if (est.SyncRestartArmed) {
+            // The rising edge itself: above the sync end around the sample,
+            // clearly below it just before (not the fall into the pulse,
+            // whose window still holds the picture before it). The later
+            // half then lies as far above.
+            const EdgeSums sums = SumEdgeWindow(noise);
+            const ComplexSample before
+                = { sums.whole.re - sums.after.re, sums.whole.im - sums.after.im };
+            if (Above(sums.whole, noise.EdgeStep) && !Above(before, noise.BelowStep)) {
+                // The pixel in progress restarts at the edge: the sample the
+                // clock is at begins it. (The crossing estimator restarts it
+                // three quarters of a pixel before its end, which makes up for
+                // its own lag behind the edge; this one has none.) It gives
+                // the tone that follows the edge: the receiver takes it as the
+                // first tick after the pulse.
+                const double after = StepFrequency(sums.after.re, sums.after.im, clock.SampleRate);
+                est.ForcedOutput = static_cast<uint16_t>(std::lround(std::max(after, kSyncEnd)));
+                clock.PixelAccumulator = kOneSample;
+                est.SyncRestartArmed = false;
+            }
+        }
+    }
+    if (!PixelComplete(clock))
+        return kNoFrequency;
+
+    // At the trimmed rate in force: a trim changes the hertz of a phase step.
+    const double hz = StepFrequency(noise.SumRe, noise.SumIm, clock.SampleRate);
+    if (hz > 0.0)
+        est.Output = static_cast<uint16_t>(std::lround(hz));
+    if (noise.Count > 0) {
+        // Twice the analytic amplitude is the tone's peak amplitude.
+        const double amplitude = std::min(2.0 * std::sqrt(noise.Power / noise.Count), 65535.0);
+        est.DriveLevel
+            = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
+    }
+    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    noise.Count = 0;
+    est.CrossingsThisPixel = 0;
+    const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;
+    est.ForcedOutput = kNoForcedOutput;
+    EndPixel(clock);
+    return result;
+}
+
+} // namespace sondra

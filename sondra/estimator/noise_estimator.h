@@ -1,0 +1,160 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The noise-robust estimator that READFREQ runs with bit 1 of DspFlags ("Width
+// Noise") set: the DC removed (liquid-dsp's DC blocker), the SSTV band cut out
+// as an analytic signal (band_pass.h), and the frequency of a pixel taken from
+// the phase steps z[n] conj(z[n-1]) summed over the pixel period. Summing the
+// products before taking their angle weights each step by the signal's
+// strength, which holds far better in noise than averaging angles.
+//
+// The samples are counted on the pixel clock only once they have come out of
+// the filters (the first Latency samples after a start are not counted), so
+// that a pixel's value is the signal within that pixel, and an edge in the
+// signal falls where it is in the pixel grid.
+#ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
+#define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
+
+#include "estimator/band_pass.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace sondra {
+
+struct SondraState;
+
+/** DspFlags bit that selects the noise-robust estimator. */
+inline constexpr uint16_t kWidthNoise = 1u << 1;
+
+/** Phase steps kept for the edge detector [samples]; a power of two. */
+inline constexpr uint32_t kStepRing = 256;
+
+/**
+ * The filters. The band holds sync (1200 Hz), video (1500..2300 Hz) and the
+ * VIS tones (1100..1300 Hz), with room for a transmitter 50 Hz off: the half
+ * width is the prototype's cut-off (half gain), so at 63 taps 1500..1900 Hz
+ * pass within 0.2 dB, 1200 Hz loses 2.3 dB, 1100 and 2300 Hz 3.9 dB, 1000 and
+ * 2400 Hz 6 dB; DC is 63 dB down even before the DC blocker. A tone's
+ * frequency reads true wherever it lies in the band; only its share of the
+ * noise grows towards the edges. Width and length were chosen by measuring
+ * the error per pixel in white noise against the detail kept
+ * (bench_estimator_accuracy compares the candidates).
+ */
+struct NoiseDesign {
+    double Centre = 1700.0; // [Hz]
+    double HalfWidth = 700.0; // [Hz]
+    double Attenuation = 60.0; // [dB] stop band
+    double Length = 2.85e-3; // [s] of the band-pass: 63 taps at 22050 Hz
+    // The DC blocker's corner [Hz]: far below the band, and settled within
+    // about ten milliseconds of a jump of the DC level.
+    double DcCorner = 17.5;
+    // The edge detector sums the phase steps of this long a stretch, centred
+    // on the sample the pixel clock is at [s]. Longer ones place the edge no
+    // better in noise and later when clean (bench_estimator_accuracy).
+    double EdgeLength = 1.1e-3;
+};
+
+/**
+ * The DC blocker: a first-order high-pass y(n) = g (x(n) - x(n-1)) + p y(n-1),
+ * its coefficients taken from liquid-dsp's design, run here (liquid's filter
+ * object runs a first-order section through its general dot product, at a
+ * fraction of the speed). Its output decays into nothing in silence; the
+ * smallest values are cut to zero, so that no denormal numbers slow the
+ * filters down.
+ */
+struct DcBlocker {
+    float Gain = 0.0f; // g
+    float Pole = 0.0f; // p
+    float LastIn = 0.0f; // x(n-1)
+    float LastOut = 0.0f; // y(n-1)
+};
+
+/** Below this the DC blocker's output is cut to zero (far above the denormals). */
+inline constexpr float kDcQuiet = 1e-6f;
+
+/** One sample through the DC blocker. */
+inline float RunDcBlocker(DcBlocker& dc, float x)
+{
+    float y = dc.Gain * (x - dc.LastIn) + dc.Pole * dc.LastOut;
+    if (std::fabs(y) < kDcQuiet)
+        y = 0.0f;
+    dc.LastIn = x;
+    dc.LastOut = y;
+    return y;
+}
+
+/**
+ * Designs the DC blocker from liquid-dsp's for a corner [Hz] at a sample rate
+ * [Hz]; false when liquid makes none of first order.
+ */
+bool DesignDcBlocker(DcBlocker& dc, double corner, double sampleRate);
+
+struct NoiseEstimator {
+    NoiseEstimator() = default;
+    NoiseEstimator(const NoiseEstimator&) = delete;
+    NoiseEstimator& operator=(const NoiseEstimator&) = delete;
+
+    double Rate = 0.0; // [Hz] the filters are designed for; 0 = not designed
+    bool Running = false; // fed since the last start
+    DcBlocker Dc;
+    BandPass Band;
+    uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
+    uint32_t Latency = 0; // [samples] from input to the pixel clock
+    uint32_t Priming = 0; // samples still to pass before the clock counts
+    ComplexSample EdgeStep; // the phase step of the sync end (cos, sin)
+    ComplexSample BelowStep; // of the sync end less the margin
+    ComplexSample Previous; // last band-pass output
+    uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
+    ComplexSample Steps[kStepRing]; // newest at StepHead - 1
+    uint32_t StepHead = 0;
+    // The pixel in progress.
+    double SumRe = 0.0; // sum of the phase steps
+    double SumIm = 0.0;
+    double Power = 0.0; // sum of |z|^2
+    uint32_t Count = 0; // samples summed
+};
+
+/**
+ * Designs the filters for a sample rate [Hz] and starts the estimator afresh. Called when the rate
+ * changes, never per sample. False when the rate cannot be served; the estimator is then not
+ * designed.
+ */
+bool PrepareNoiseEstimator(
+    NoiseEstimator& noise, double sampleRate, const NoiseDesign& design = NoiseDesign {});
+
+/**
+ * How far the trimmed rate may move from the rate the filters were designed
+ * for before they are designed anew [fraction]. The filters belong to the
+ * capture rate: the calibration of the card's clock and the receiver's slant
+ * correction (at most a few thousandths) only trim it and keep the filters'
+ * state; the next rate a card captures at (44100 after 48000) lies 8 % away.
+ */
+inline constexpr double kTrimRange = 0.02;
+
+/** True when the estimator is designed for this rate [Hz], or a trim of it. */
+inline bool NoiseEstimatorReady(const NoiseEstimator& noise, double sampleRate)
+{
+    return noise.Rate > 0.0 && std::fabs(sampleRate - noise.Rate) <= kTrimRange * noise.Rate;
+}
+
+/**
+ * After a change of the trimmed rate (SETSAMPLERATE): with bit 1 of DspFlags
+ * set, the filters are designed anew when the rate is a new capture rate; a
+ * trim keeps them, with the samples they hold.
+ */
+void FollowSampleRate(SondraState& state);
+
+/** Empties the filters and the pixel sums; the next Latency samples prime them. */
+void RestartNoiseEstimator(NoiseEstimator& noise);
+
+/**
+ * READFREQ with the noise-robust estimator: the same contract as ReadFreq
+ * (one value per pixel period, 65535 when the page runs out inside a pixel,
+ * ForcedOutput and the sync re-phasing, the clamp, the drive level).
+ */
+uint16_t ReadFreqNoise(SondraState& state);
+
+} // namespace sondra
+
+#endif

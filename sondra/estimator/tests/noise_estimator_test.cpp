@@ -1,0 +1,443 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The noise-robust estimator behind READFREQ: the same contract as the
+// crossing estimator, clean tones to a few hertz, the error in white noise,
+// edges where they are in the signal, DC offsets without effect.
+#include "devices/devices.h"
+#include "estimator/estimator.h"
+#include "estimator/noise_estimator.h"
+#include "estimator/tests/noise_measure.h"
+#include "testing/sondra_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace sondra {
+namespace {
+
+using testing::FakeStation;
+using testing::MeasureRms;
+using testing::Pattern;
+using testing::SineSource;
+
+constexpr double kM1SPixel = 0.0004578923745; // [s]
+constexpr uint16_t kRobust = 1 | kWidthNoise;
+
+double SamplesPerPixel(const FakeStation& station)
+{
+    return station.state->clock.PixelPeriod / 16777216.0;
+}
+
+struct RobustStation : FakeStation {
+    explicit RobustStation(uint16_t base, double rate, double pixelTime = kM1SPixel)
+    {
+        SetRates(base, rate, pixelTime);
+        state->estimator.DspFlags = kRobust;
+        EXPECT_EQ(OpenRx(*state, 1), 0);
+    }
+};
+
+TEST(NoiseEstimator, SilenceReadsZeroAndNoDrive)
+{
+    RobustStation station { 22050, 22050.0 };
+    const std::vector<uint16_t> values
+        = station.CaptureAndRead(std::vector<int16_t>(kPageSamples, 0));
+    ASSERT_FALSE(values.empty());
+    for (uint16_t v : values)
+        ASSERT_EQ(v, 0);
+    EXPECT_EQ(InputDrive(station->estimator), 0);
+}
+
+TEST(NoiseEstimator, OneValuePerPixelAndAPageEndContinuesThePixel)
+{
+    const double pixelTime = 10.1 / 22050.0;
+    RobustStation station { 22050, 22050.0, pixelTime };
+    EXPECT_EQ(ReadFreq(*station), kNoFrequency) << "no page yet";
+    ASSERT_TRUE(NoiseEstimatorReady(station->noise, 22050.0));
+    const uint32_t latency = station->noise.Latency;
+    ASSERT_GT(latency, 0u);
+    const int32_t period = station->clock.PixelPeriod;
+    // The first page: its first `latency` samples fill the filters, the rest are
+    // counted on the pixel clock.
+    int64_t n = 0;
+    while ((((n + 1) * period) + kOneSample - 1) >> 24 <= kPageSamples - latency)
+        ++n;
+
+    SineSource sine { 22050.0, 10000.0 };
+    std::vector<int16_t> samples;
+    sine.Append(samples, 1900.0, 2.0 * kPageSamples / 22050.0);
+    KvWaveHeader* header = station.fake.queue.front();
+    std::copy_n(samples.begin(), kPageSamples, header->data);
+    station.fake.CompleteOldest();
+    int64_t values = 0;
+    uint16_t v = 0;
+    while ((v = ReadFreq(*station)) != kNoFrequency) {
+        ++values;
+        // The first pixels still see the filters fill.
+        ASSERT_NEAR(v, 1900, values <= 5 ? 600 : 3) << "value " << values;
+    }
+    EXPECT_EQ(values, n);
+    EXPECT_EQ(station.fake.added.back(), 0) << "the page went back to the input queue";
+    const int32_t carried = station->clock.PixelAccumulator;
+    EXPECT_GT(carried, 0);
+    EXPECT_LT(carried, period);
+
+    header = station.fake.queue.front();
+    std::copy_n(samples.begin() + kPageSamples, kPageSamples, header->data);
+    station.fake.CompleteOldest();
+    ASSERT_NEAR(ReadFreq(*station), 1900, 3) << "the pixel across the page end";
+    const auto rest = static_cast<uint32_t>((int64_t { period } - carried + kOneSample - 1) >> 24);
+    EXPECT_EQ(station->current.position, rest);
+}
+
+struct ToneCase {
+    uint16_t base; // [Hz]
+    double rate; // [Hz] trimmed
+    double pixelTime; // [s]
+};
+
+class NoiseEstimatorTone : public ::testing::TestWithParam<ToneCase> { };
+
+// Sync, the VIS tones, black, grey and white, 50 Hz off on either side, each
+// within a few hertz, pixel by pixel; beyond the clamp, the clamp.
+TEST_P(NoiseEstimatorTone, CleanTonesReadWithinAFewHertz)
+{
+    const ToneCase& c = GetParam();
+    const struct {
+        double tone;
+        double expected;
+    } tones[] = { { 1100, 1100 }, { 1150, 1150 }, { 1200, 1200 }, { 1300, 1300 }, { 1500, 1500 },
+        { 1900, 1900 }, { 2300, 2300 }, { 2350, 2350 }, { 3200, 2500 }, { 400, 600 } };
+    for (const auto& t : tones) {
+        SCOPED_TRACE(t.tone);
+        RobustStation station { c.base, c.rate, c.pixelTime };
+        SineSource sine { c.rate, 8000.0 };
+        std::vector<int16_t> samples;
+        sine.Append(samples, t.tone, 0.2);
+        const std::vector<uint16_t> values = station.CaptureAndRead(samples);
+        const size_t settled = static_cast<size_t>(0.02 / c.pixelTime);
+        const size_t end = static_cast<size_t>(0.19 / c.pixelTime);
+        ASSERT_GT(values.size(), end);
+        for (size_t i = settled; i < end; ++i)
+            ASSERT_NEAR(values[i], t.expected, 3.0) << "pixel " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, NoiseEstimatorTone,
+    ::testing::Values(ToneCase { 22050, 22050.0, kM1SPixel }, ToneCase { 22050, 22061.7, 0.00019 },
+        ToneCase { 44100, 44100.0, kM1SPixel }, ToneCase { 44100, 44087.2, 0.001 }));
+
+// RMS error per pixel of a steady 1900 Hz tone in white noise over the whole
+// band, against bounds with some margin over what it measures
+// (bench_estimator_accuracy); the crossing estimator is far off at every one.
+TEST(NoiseEstimator, HoldsInWhiteNoise)
+{
+    const struct {
+        uint16_t rate;
+        double pixelTime;
+        double snr;
+        double bound; // [Hz]
+    } cases[] = {
+        { 22050, kM1SPixel, 10.0, 35.0 },
+        { 22050, kM1SPixel, 0.0, 105.0 },
+        { 22050, kM1SPixel, -5.0, 180.0 },
+        { 22050, 0.00019, 0.0, 125.0 },
+        { 22050, 0.001, -5.0, 130.0 },
+        { 44100, kM1SPixel, 0.0, 75.0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            ::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr << " dB");
+        const size_t pixels = static_cast<size_t>(1.5 / c.pixelTime);
+        const double robust
+            = MeasureRms(kRobust, c.rate, c.rate, c.pixelTime, Pattern::Constant, c.snr, pixels);
+        const double classic
+            = MeasureRms(1, c.rate, c.rate, c.pixelTime, Pattern::Constant, c.snr, pixels, 3);
+        RecordProperty("rms", static_cast<int>(robust));
+        EXPECT_LT(robust, c.bound);
+        EXPECT_GT(classic, 3.0 * c.bound);
+    }
+}
+
+// Detail: levels held for 1 to 10 pixels, read at no lag, clean and at 0 dB.
+TEST(NoiseEstimator, KeepsDetailInPlace)
+{
+    EXPECT_LT(MeasureRms(kRobust, 22050, 22050.0, kM1SPixel, Pattern::Runs, 300.0, 4000), 55.0);
+    EXPECT_LT(MeasureRms(kRobust, 22050, 22050.0, kM1SPixel, Pattern::Runs, 0.0, 4000), 125.0);
+}
+
+// A step from 1500 to 2300 Hz: the values pass half way where the tone
+// changes, within a fraction of a pixel.
+TEST(NoiseEstimator, PutsAStepWhereItIs)
+{
+    for (const ToneCase& c :
+        { ToneCase { 22050, 22050.0, kM1SPixel }, ToneCase { 22050, 22050.0, 0.00019 },
+            ToneCase { 44100, 44100.0, 0.001 }, ToneCase { 22050, 22061.7, 0.0005 } }) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s");
+        RobustStation station { c.base, c.rate, c.pixelTime };
+        SineSource sine { c.rate, 6000.0 };
+        std::vector<int16_t> samples;
+        sine.Append(samples, 1500.0, 0.0503);
+        // The first sample of the new tone's phase steps.
+        const double step = static_cast<double>(samples.size()) + 0.5;
+        sine.Append(samples, 2300.0, 0.05);
+        const std::vector<uint16_t> v = station.CaptureAndRead(samples);
+        size_t i = 1;
+        while (i < v.size() && v[i] < 1900)
+            ++i;
+        ASSERT_LT(i, v.size());
+        // Value i covers pixel i, centred at i + 0.5 pixels.
+        const double at = (static_cast<double>(i) - 0.5)
+            + (1900.0 - v[i - 1]) / static_cast<double>(v[i] - v[i - 1]);
+        EXPECT_NEAR(at, step / SamplesPerPixel(station), 0.25);
+        // The filters' span: the step is complete 1.5 ms either side of it.
+        const auto settled = static_cast<size_t>(std::ceil(0.0015 / c.pixelTime));
+        EXPECT_NEAR(v[i - 1 - settled], 1500, 5) << "before";
+        EXPECT_NEAR(v[i + settled], 2300, 5) << "after";
+    }
+}
+
+// Armed during a sync pulse, the end of the pulse (1200 to 1500 Hz) restarts
+// the pixel at the edge itself, so that the next pixel begins one whole pixel
+// after it; that pixel returns the tone after the edge, beyond the sync tones
+// (1400 Hz). The fall into the pulse does not fire it.
+TEST(NoiseEstimator, RephasesThePixelClockAtTheSyncEnd)
+{
+    RobustStation station { 22050, 22050.0 };
+    SineSource sine { 22050.0, 10000.0 };
+    std::vector<int16_t> samples;
+    sine.Append(samples, 2300.0, 0.05);
+    const uint32_t fall = static_cast<uint32_t>(samples.size());
+    sine.Append(samples, 1200.0, 0.01);
+    const uint32_t edge = static_cast<uint32_t>(samples.size());
+    sine.Append(samples, 1500.0, 0.1);
+    ASSERT_LT(samples.size(), kPageSamples);
+    KvWaveHeader* header = station.fake.queue.front();
+    std::fill_n(header->data, kPageSamples, int16_t { 0 });
+    std::copy(samples.begin(), samples.end(), header->data);
+    station.fake.CompleteOldest();
+
+    const int32_t period = station->clock.PixelPeriod;
+    ASSERT_NE(ReadFreq(*station), kNoFrequency);
+    const uint32_t latency = station->noise.Latency;
+    // Armed from just before the fall into the pulse, as a receiver that takes
+    // its first sync tick arms while the window still holds the picture.
+    while (station->current.position + latency + 10 < fall)
+        ASSERT_NE(ReadFreq(*station), kNoFrequency);
+    SetControlFlags(station->estimator, 1);
+    uint16_t v = 0;
+    while (station->estimator.SyncRestartArmed) {
+        v = ReadFreq(*station);
+        ASSERT_NE(v, kNoFrequency);
+        ASSERT_LT(station->current.position, edge + latency + 40) << "never fired";
+    }
+    // The pixel restarted at the sample it fired at and ended a pixel later.
+    const uint32_t rest = static_cast<uint32_t>((int64_t { period } - 1) >> 24);
+    EXPECT_GT(v, 1400);
+    EXPECT_LT(v, 1510);
+    EXPECT_EQ(station->estimator.ForcedOutput, kNoForcedOutput);
+    // The sample it fired at, in the signal's own time; the tone changes
+    // between samples edge - 1 and edge.
+    const int64_t fired = int64_t { station->current.position } - 1 - rest - latency;
+    EXPECT_NEAR(static_cast<double>(fired), edge, 1.5);
+    EXPECT_NEAR(ReadFreq(*station), 1500, 10) << "the porch after it";
+}
+
+// A steady tone just above the sync end (a VIS bit of a transmitter 50 Hz
+// high), which the receiver takes for sync and arms on at every value, is no
+// edge: the pixel clock runs on unrestarted.
+TEST(NoiseEstimator, ASteadyToneNearTheSyncEndIsNoEdge)
+{
+    for (const double hz : { 1350.0, 1360.0 }) {
+        SCOPED_TRACE(hz);
+        SineSource sine { 22050.0, 10000.0 };
+        std::vector<int16_t> samples;
+        sine.Append(samples, hz, 0.3);
+        RobustStation plain { 22050, 22050.0 };
+        const size_t expected = plain.CaptureAndRead(samples).size();
+        RobustStation armed { 22050, 22050.0 };
+        KvWaveHeader* header = armed.fake.queue.front();
+        std::fill_n(header->data, kPageSamples, int16_t { 0 });
+        std::copy(samples.begin(), samples.end(), header->data);
+        armed.fake.CompleteOldest();
+        size_t values = 0;
+        int restarts = 0;
+        for (;;) {
+            SetControlFlags(armed->estimator, 1);
+            if (ReadFreq(*armed) == kNoFrequency)
+                break;
+            ++values;
+            // While the filters hold the tone (its rise out of silence and
+            // its end may count as edges).
+            if (values > 10 && values < 640)
+                restarts += armed->estimator.SyncRestartArmed ? 0 : 1;
+        }
+        EXPECT_EQ(restarts, 0);
+        EXPECT_NEAR(static_cast<double>(values), static_cast<double>(expected), 1.0);
+    }
+}
+
+// A DC level of three times the signal's RMS changes nothing once the DC
+// blocker has settled, nor does a step of it.
+TEST(NoiseEstimator, IgnoresADcOffset)
+{
+    const double amplitude = 3000.0;
+    const double dc = 3.0 * amplitude / std::sqrt(2.0);
+    for (double snr : { 300.0, 0.0 }) {
+        SCOPED_TRACE(snr);
+        RobustStation plain { 22050, 22050.0 };
+        RobustStation offset { 22050, 22050.0 };
+        const testing::Measured a
+            = testing::MakeSignal(plain->clock, Pattern::Runs, 3000, snr, amplitude, 0.0);
+        const testing::Measured b
+            = testing::MakeSignal(plain->clock, Pattern::Runs, 3000, snr, amplitude, dc);
+        const std::vector<uint16_t> va = plain.CaptureAndRead(a.samples);
+        const std::vector<uint16_t> vb = offset.CaptureAndRead(b.samples);
+        ASSERT_EQ(va.size(), vb.size());
+        const double ea = testing::RmsError(va, a.sent, 60);
+        const double eb = testing::RmsError(vb, b.sent, 60);
+        EXPECT_NEAR(eb, ea, snr > 100.0 ? 0.5 : 0.05 * ea);
+    }
+}
+
+TEST(NoiseEstimator, InputDriveFollowsTheAmplitude)
+{
+    const struct {
+        double amplitude;
+        int low;
+        int high;
+    } cases[] = { { 32767.0, 125, 127 }, { 3000.0, 11, 12 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        RobustStation station { 22050, 22050.0 };
+        SineSource sine { 22050.0, c.amplitude };
+        std::vector<int16_t> samples;
+        // Whole pages: no silence pads the last one.
+        sine.Append(samples, 1500.0, 3.0 * kPageSamples / 22050.0);
+        station.CaptureAndRead(samples);
+        EXPECT_GE(InputDrive(station->estimator), c.low);
+        EXPECT_LE(InputDrive(station->estimator), c.high);
+    }
+}
+
+// Switching the bit: the crossing estimator resumes on the next value, and the
+// noise-robust one restarts its filters when it comes back.
+TEST(NoiseEstimator, TheBitSwitchesBetweenTheEstimators)
+{
+    RobustStation station { 22050, 22050.0 };
+    SineSource sine { 22050.0, 10000.0 };
+    std::vector<int16_t> samples;
+    sine.Append(samples, 1900.0, 0.5);
+    station.CaptureAndRead(samples);
+    EXPECT_TRUE(station->noise.Running);
+    SetDspFilter(station->estimator, 1);
+    std::vector<int16_t> more;
+    sine.Append(more, 2300.0, 0.5);
+    const std::vector<uint16_t> classic = station.CaptureAndRead(more);
+    EXPECT_FALSE(station->noise.Running);
+    EXPECT_NEAR(classic[classic.size() / 3], 2320, 10) << "the crossing estimator reads high";
+    SetDspFilter(station->estimator, kRobust);
+    std::vector<int16_t> again;
+    sine.Append(again, 1500.0, 0.5);
+    const std::vector<uint16_t> robust = station.CaptureAndRead(again);
+    EXPECT_NEAR(robust[robust.size() / 3], 1500, 3);
+}
+
+// A new capture rate designs the filters anew; a trim of the rate (the clock
+// calibration, the receiver's slant correction) keeps them.
+TEST(NoiseEstimator, ANewCaptureRateRedesignsTheFiltersATrimKeepsThem)
+{
+    struct Case {
+        double from, to; // [Hz]
+        bool redesigned;
+    };
+    const Case cases[] = {
+        { 22050.0, 44100.0, true }, { 44100.0, 48000.0, true },
+        { 22050.0, 22050.0 * (1.0 + 1.5e-3), false },
+        { 22050.0, 22050.0 - 300.0, false }, // the timing bar's calibration
+    };
+    for (const Case& c : cases) {
+        RobustStation station { 22050, c.from };
+        EXPECT_EQ(ReadFreq(*station), kNoFrequency);
+        const uint32_t taps = station->noise.Band.Taps;
+        station->noise.StepHead = 7; // as if it had been fed
+        SetSampleRate(station->clock, c.to);
+        FollowSampleRate(*station);
+        EXPECT_TRUE(NoiseEstimatorReady(station->noise, c.to)) << c.to;
+        EXPECT_EQ(station->noise.Rate, c.redesigned ? c.to : c.from) << c.to;
+        EXPECT_EQ(station->noise.StepHead, c.redesigned ? 0u : 7u) << c.to;
+        if (c.to > 1.5 * c.from) {
+            EXPECT_GT(station->noise.Band.Taps, taps);
+        }
+    }
+}
+
+// Reads every value of `samples`, trimming the rate by +-1000 ppm in turn after
+// every `every` values (0: never), as the receiver's slant correction does
+// during a picture.
+std::vector<uint16_t> ReadTrimmed(const std::vector<int16_t>& samples, size_t every)
+{
+    RobustStation station { 22050, 22050.0 };
+    std::vector<uint16_t> values;
+    size_t next = 0;
+    double sign = 1.0;
+    for (;;) {
+        while (next < samples.size() && !station.fake.queue.empty()) {
+            KvWaveHeader* header = station.fake.queue.front();
+            const size_t n = std::min<size_t>(kPageSamples, samples.size() - next);
+            std::fill(header->data, header->data + kPageSamples, int16_t { 0 });
+            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next), n, header->data);
+            next += n;
+            station.fake.CompleteOldest();
+        }
+        const uint16_t v = ReadFreq(*station);
+        if (v == kNoFrequency) {
+            if (next >= samples.size() && RingCount(station->ring) == 0)
+                break;
+            continue;
+        }
+        values.push_back(v);
+        if (every > 0 && values.size() % every == 0) {
+            SetSampleRate(station->clock, 22050.0 * (1.0 + sign * 1e-3));
+            FollowSampleRate(*station);
+            sign = -sign;
+        }
+    }
+    return values;
+}
+
+size_t FirstAbove(const std::vector<uint16_t>& values, uint16_t hz)
+{
+    return static_cast<size_t>(std::find_if(values.begin(), values.end(), [hz](uint16_t v) {
+        return v > hz;
+    }) - values.begin());
+}
+
+TEST(NoiseEstimator, ATrimDuringASignalDisturbsNoValue)
+{
+    SineSource sine { 22050.0, 10000.0 };
+    std::vector<int16_t> samples;
+    sine.Append(samples, 1500.0, 0.3);
+    sine.Append(samples, 2300.0, 0.3);
+    const std::vector<uint16_t> steady = ReadTrimmed(samples, 0);
+    const std::vector<uint16_t> trimmed = ReadTrimmed(samples, 97);
+    const size_t step = FirstAbove(steady, 1900);
+    ASSERT_GT(step, 600u);
+    ASSERT_LT(step, 700u);
+    // The filters went on through every trim: the edge lies where it lay, and
+    // no value sees filters that fill again.
+    EXPECT_NEAR(static_cast<double>(FirstAbove(trimmed, 1900)), static_cast<double>(step), 1.0);
+    // Up to the end of the signal, two tones of equal length.
+    ASSERT_GT(trimmed.size(), 2 * step - 10);
+    for (size_t i = 6; i < 2 * step - 10; ++i) {
+        if (i + 4 >= step && i <= step + 4)
+            continue;
+        ASSERT_NEAR(trimmed[i], i < step ? 1500 : 2300, 5) << "value " << i;
+    }
+}
+
+} // namespace
+} // namespace sondra
