@@ -230,6 +230,12 @@ uint16_t ReadFreqNoise(SondraState& state)
     const double hz = StepFrequency(noise.SumRe, noise.SumIm, clock.SampleRate);
     if (hz > 0.0)
         est.Output = static_cast<uint16_t>(std::lround(hz));
+    else if (noise.Count > 0 && noise.Power == 0.0 && est.Output != 0)
+        // Digital silence after a signal has no tone: it reads as the lowest
+        // frequency, not as the last the filters rang out with (which may lie
+        // on a VIS bit tone and, held, read as a header of code 0). Before
+        // any signal it stays 0.
+        est.Output = static_cast<uint16_t>(kLowest);
     if (noise.Count > 0) {
         // Twice the analytic amplitude is the tone's peak amplitude.
         const double amplitude = std::min(2.0 * std::sqrt(noise.Power / noise.Count), 65535.0);

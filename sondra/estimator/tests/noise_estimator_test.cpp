@@ -51,6 +51,22 @@ TEST(NoiseEstimator, SilenceReadsZeroAndNoDrive)
     EXPECT_EQ(InputDrive(station->estimator), 0);
 }
 
+TEST(NoiseEstimator, SilenceAfterASignalReadsTheLowestFrequency)
+{
+    // The filters ring out at the end of the signal; what they last said is
+    // no tone, and held through the silence it would read as one.
+    RobustStation station { 22050, 22050.0 };
+    std::vector<int16_t> page;
+    SineSource tone { 22050.0, 12000.0 };
+    tone.Append(page, 1300.0, kPageSamples / 2 / 22050.0);
+    page.resize(kPageSamples, 0);
+    const std::vector<uint16_t> values = station.CaptureAndRead(page);
+    ASSERT_GT(values.size(), 40u);
+    EXPECT_NEAR(values[values.size() / 4], 1300, 10);
+    for (std::size_t i = values.size() - 10; i < values.size(); ++i)
+        EXPECT_EQ(values[i], 600) << i;
+}
+
 TEST(NoiseEstimator, OneValuePerPixelAndAPageEndContinuesThePixel)
 {
     const double pixelTime = 10.1 / 22050.0;
