@@ -43,6 +43,10 @@ struct PictureHandOff {
     std::string CallText; ///< last decoded call text, 10 characters or empty
     uint16_t RowsWritten = 0; ///< picture rows completed (`RxRow`)
     PictureId Picture = PictureId::RXBox; ///< the receive target
+    /// The lines' length against the mode's, measured from the sync pulses
+    /// (`RxClockPpm`), when ClockMeasured.
+    double ClockPpm = 0.0; ///< [ppm]
+    bool ClockMeasured = false;
 };
 
 class Services {

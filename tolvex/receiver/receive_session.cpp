@@ -250,6 +250,8 @@ PictureHandOff ReceiveSession::CurrentPicture() const
     picture.CallText = s.Panel.CallBoxText;
     picture.RowsWritten = s.RxRow;
     picture.Picture = s.RxTarget;
+    picture.ClockPpm = s.RxClockPpm;
+    picture.ClockMeasured = s.RxClockMeasured;
     return picture;
 }
 

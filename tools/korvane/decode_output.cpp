@@ -165,6 +165,12 @@ std::string PictureLine(const std::string& file, const tolvex::PictureHandOff& p
     if (!call.empty()) {
         line += ", call " + call;
     }
+    if (picture.ClockMeasured) {
+        // What the sync pulses said of the sender's clock against ours.
+        char clock[48];
+        std::snprintf(clock, sizeof clock, ", clock %+.1f ppm", picture.ClockPpm);
+        line += clock;
+    }
     return line;
 }
 

@@ -8,9 +8,11 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,11 +163,25 @@ std::vector<std::string> Lines(const std::string& out)
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
+        // The clock figure (", clock +0.4 ppm") depends on the estimator's
+        // last fraction of a sample; ClockFigureOf reads it.
+        if (const auto clock = line.find(", clock "); clock != std::string::npos) {
+            line.resize(clock);
+        }
         if (!line.empty()) {
             lines.push_back(line);
         }
     }
     return lines;
+}
+
+std::optional<double> ClockFigureOf(const std::string& out)
+{
+    const auto at = out.find(", clock ");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::strtod(out.c_str() + at + 8, nullptr);
 }
 
 } // namespace tolvex::testing

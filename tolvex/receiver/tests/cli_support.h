@@ -47,6 +47,8 @@ Geometry Measure(const PictureBuffer& sent, const PictureBuffer& received);
 
 /// The lines `korvane decode` printed, one per picture.
 std::vector<std::string> Lines(const std::string& out);
+/// The clock figure [ppm] of the first picture line in out, if it has one.
+std::optional<double> ClockFigureOf(const std::string& out);
 
 } // namespace tolvex::testing
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 namespace tolvex {
@@ -230,22 +231,32 @@ TEST(DecodeSignals, MinutesOfPureNoiseNeitherCrashNorHang)
 TEST(DecodeSignals, ClockErrorIsTakenOutByTheReceiverAndByTheTimingTrim)
 {
     TempFolder dir;
+    std::vector<double> measured;
     for (const char* trim : { "22.1", "-22.1" }) { // 0.1 % of 22050 Hz either way
         SCOPED_TRACE(trim);
         const std::string rec = Encode(dir, "M1-S", "clock.wav", { "--timing", trim });
         const RunResult plain = Korvane({ "decode", rec, dir.File("plain.png") });
         ASSERT_EQ(plain.Status, 0) << plain.Err;
         // Without a trim the receiver measures the clock error from the sync
-        // pulses and follows it.
+        // pulses, follows it and says what it measured.
         ExpectInPlace(MeasureFile(7, dir.File("plain.png")), 16.0);
+        const std::optional<double> ppm = testing::ClockFigureOf(plain.Out);
+        ASSERT_TRUE(ppm) << plain.Out;
+        EXPECT_NEAR(std::abs(*ppm), 1000.0, 30.0) << plain.Out;
+        measured.push_back(*ppm);
         const RunResult trimmed
             = Korvane({ "decode", "--timing", trim, rec, dir.File("trim.png") });
         ASSERT_EQ(trimmed.Status, 0) << trimmed.Err;
         ExpectInPlace(MeasureFile(7, dir.File("trim.png")), 18.0);
+        const std::optional<double> left = testing::ClockFigureOf(trimmed.Out);
+        ASSERT_TRUE(left) << trimmed.Out;
+        EXPECT_LT(std::abs(*left), 30.0) << "the trim takes it out: " << trimmed.Out;
         const RunResult locked = Korvane({ "decode", "--sync-lock", rec, dir.File("lock.png") });
         ASSERT_EQ(locked.Status, 0) << locked.Err;
         ExpectInPlace(MeasureFile(7, dir.File("lock.png")), 16.0);
     }
+    ASSERT_EQ(measured.size(), 2u);
+    EXPECT_LT(measured[0] * measured[1], 0.0) << "fast and slow have opposite signs";
 }
 
 TEST(DecodeSignals, PictureCutOffByTheEndIsWrittenAsFarAsItGot)
