@@ -8,40 +8,23 @@
 #ifndef TOLVEX_SHELL_CLIPBOARD_LARGE_CLIPBOARD_H
 #define TOLVEX_SHELL_CLIPBOARD_LARGE_CLIPBOARD_H
 
-#include "shell/common/qt_services.h"
-#include "station/station.h"
-
-#include <QObject>
-#include <QPointer>
-#include <QPushButton>
-#include <QWidget>
-#include <functional>
+#include "shell/clipboard/clipboard_commands.h"
 
 namespace tolvex::shell {
 
 inline constexpr const char* kLargeBusy = "TX/RX Can not do !";
 inline constexpr const char* kClipFormatError = "ClipBoard Format error";
 
-class LargeClipboard final : public QObject {
+class LargeClipboard final : public ClipboardCommands {
     Q_OBJECT
 public:
     LargeClipboard(Station& station, QtServices& services, QWidget* window, QPushButton* toClip,
         QPushButton* fromClip);
 
-    /// Repaints the Large Screen.
-    std::function<void()> Repaint;
-
     void ToClipClick(); ///< copy `Limage`
     void fromClipClick(); ///< paste into `Limage`
 
 private:
-    void SetButtons(bool enabled);
-
-    Station& station_;
-    QtServices& services_;
-    QWidget* window_;
-    QPointer<QPushButton> toClip_;
-    QPointer<QPushButton> fromClip_;
     bool copying_ = false;
     bool pasting_ = false;
 };

@@ -17,24 +17,8 @@ constexpr uint16_t kSmallRows = 256;
 
 MainClipboard::MainClipboard(Station& station, QtServices& services, QWidget* window,
     QPushButton* toClip, QPushButton* fromClip)
-    : QObject(window)
-    , station_(station)
-    , services_(services)
-    , window_(window)
-    , toClip_(toClip)
-    , fromClip_(fromClip)
-{
-    Repaint = [this] { window_->update(); };
-}
-
-void MainClipboard::SetButtons(bool enabled)
-{
-    for (QPushButton* b : { toClip_.data(), fromClip_.data() }) {
-        if (b != nullptr) {
-            b->setEnabled(enabled);
-        }
-    }
-}
+    : ClipboardCommands(station, services, window, toClip, fromClip)
+{ }
 
 void MainClipboard::ToClipClick()
 {

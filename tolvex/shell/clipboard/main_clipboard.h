@@ -10,30 +10,20 @@
 #define TOLVEX_SHELL_CLIPBOARD_MAIN_CLIPBOARD_H
 
 #include "engine/picture_id.h"
-#include "shell/common/qt_services.h"
-#include "station/station.h"
-
-#include <QObject>
-#include <QPointer>
-#include <QPushButton>
-#include <QWidget>
-#include <functional>
+#include "shell/clipboard/clipboard_commands.h"
 
 namespace tolvex::shell {
 
 inline constexpr const char* kRxProtected = "RX Window is Protected or Receiving!";
 inline constexpr const char* kTxProtected = "TX Window is Protected or Transmitting!";
 
-class MainClipboard final : public QObject {
+class MainClipboard final : public ClipboardCommands {
     Q_OBJECT
 public:
     /// The commands of the main window, whose buttons "&>" and "&<" are
     /// disabled while one runs.
     MainClipboard(Station& station, QtServices& services, QWidget* window, QPushButton* toClip,
         QPushButton* fromClip);
-
-    /// Repaints the window's picture.
-    std::function<void()> Repaint;
 
     void ToClipClick(); ///< "&>": copy the picture on show
     void fromClipClick(); ///< "&<": paste into the picture on show
@@ -43,13 +33,6 @@ public:
 private:
     void Copy(PictureId picture);
     void Paste(PictureId picture);
-    void SetButtons(bool enabled);
-
-    Station& station_;
-    QtServices& services_;
-    QWidget* window_;
-    QPointer<QPushButton> toClip_;
-    QPointer<QPushButton> fromClip_;
     bool pasting_ = false;
 };
 
