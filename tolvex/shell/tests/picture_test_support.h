@@ -8,33 +8,15 @@
 
 #include "image/picture_buffer.h"
 #include "shell/app/station_app.h"
+#include "shell/tests/shell_test_support.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
 namespace tolvex::shell::testing {
 
-/// Runs Qt's events until done holds or ten seconds pass.
-template<typename Done> bool Spin(Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-inline bool ShowAndActivate(StationApp& app)
-{
-    app.Services().AnswerWithoutShowing = true;
-    app.Show();
-    return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
-}
+using test_support::ShowAndActivate;
+using test_support::Spin;
 
 /// A smooth picture: red across, green down, blue 128.
 inline PictureBuffer Gradient(int width, int height)
