@@ -155,9 +155,9 @@ TEST(Station, TransmitsReceivesAndHandsOverBetweenTheSessions)
 
     // "Replay RX" reaches the transmitter; pressed again, its stop runs the
     // receiver's share.
-    // A long mode: a short picture fits SONDRA's twelve pages whole and can
-    // end inside the first page-done message at fast pace.
-    ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", nullptr), 0);
+    // A long mode at the pace of the air: at fast pace a transmission can run
+    // to its end inside the messages its start runs.
+    ASSERT_EQ(dsp.SETAUDIODEVICES("silence", "null", "realtime"), 0);
     ASSERT_TRUE(SelectMode(station.Context(), kM1));
     station.Rx().ReplyButtonClick();
     EXPECT_TRUE(station.State().Transmitting);
