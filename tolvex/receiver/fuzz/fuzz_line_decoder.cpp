@@ -11,6 +11,7 @@
 // it lasts, so that pulses and long lines are cheap to reach. A picture that
 // ends starts again. Checks that no input crashes them and that the line state,
 // the rows and the clock correction stay within their bounds.
+#include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "image/picture_buffer.h"
@@ -25,24 +26,6 @@
 namespace {
 
 using namespace tolvex;
-
-/// Services that do nothing.
-class QuietServices final : public Services {
-public:
-    MessageResult ShowMessage(MessageKind, std::string_view, MessageButtons) override
-    {
-        return MessageResult::Ok;
-    }
-    void Beep() override { }
-    void ProcessPendingMessages() override { }
-    PictureId PictureOnShow() override { return PictureId::RXBox; }
-    void RepaintRows(PictureId, uint16_t, uint16_t) override { }
-    void ControlsChanged() override { }
-    void StatusHook() override { }
-    void RxStartedHook() override { }
-    void StampHeader(PictureId) override { }
-    void EndOfPictureHandOff(const PictureHandOff&) override { }
-};
 
 void Check(bool ok)
 {
@@ -85,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.StandardLineCount = (options & 0x10) != 0 ? 1 : 0;
     settings.Sharpness = static_cast<uint16_t>((data[2] % 11) * 200);
     testing::TickDsp dsp;
-    QuietServices ui;
+    HeadlessServices ui(nullptr); // nothing shown, nothing printed
     EngineContext ctx { state, settings, dsp, ui };
     SelectMode(ctx, row);
     state.SyncLock = (options & 0x01) != 0;

@@ -11,6 +11,7 @@
 // input crashes them, and that the engine state stays within its bounds.
 #include "engine/avt_header.h"
 #include "engine/call_id.h"
+#include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "engine/vis_header.h"
@@ -25,24 +26,6 @@
 namespace {
 
 using namespace tolvex;
-
-/// Services that do nothing.
-class QuietServices final : public Services {
-public:
-    MessageResult ShowMessage(MessageKind, std::string_view, MessageButtons) override
-    {
-        return MessageResult::Ok;
-    }
-    void Beep() override { }
-    void ProcessPendingMessages() override { }
-    PictureId PictureOnShow() override { return PictureId::RXBox; }
-    void RepaintRows(PictureId, uint16_t, uint16_t) override { }
-    void ControlsChanged() override { }
-    void StatusHook() override { }
-    void RxStartedHook() override { }
-    void StampHeader(PictureId) override { }
-    void EndOfPictureHandOff(const PictureHandOff&) override { }
-};
 
 /// The receive loop's start logic, as the receive session runs it.
 class Receiver final : public VisStartSink {
@@ -121,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static EngineState state;
     static SettingsRecord settings;
     testing::TickDsp dsp;
-    QuietServices ui;
+    HeadlessServices ui(nullptr); // nothing shown, nothing printed
     EngineContext ctx { state, settings, dsp, ui };
     state = EngineState {};
     settings = SettingsRecord {};
