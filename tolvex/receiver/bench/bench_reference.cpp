@@ -54,6 +54,7 @@ struct Condition {
     double Ppm = 0.0;
     double ShiftHz = 0.0;
     double DcTimesRms = 0.0;
+    double LevelDbfs = -6.0; // [dBFS] peak of the signal
     double Lead = 0.5; // [s] of silence before the recording
     bool Fades = false; // three fades of 0.5 s by 20 dB
 };
@@ -68,7 +69,8 @@ const std::vector<Condition>& Conditions()
         { .Name = "snr-5", .SnrDb = -5.0 },
         { .Name = "clock+500ppm", .Ppm = 500.0 },
         { .Name = "clock-500ppm", .Ppm = -500.0 },
-        { .Name = "dc3rms", .DcTimesRms = 3.0 },
+        // A DC offset this large fits in the recording only at a low level.
+        { .Name = "dc3rms", .DcTimesRms = 3.0, .LevelDbfs = -20.0 },
         { .Name = "tuned+50Hz", .ShiftHz = 50.0 },
         { .Name = "tuned-50Hz", .ShiftHz = -50.0 },
         { .Name = "lead0s", .Lead = 0.0 },
@@ -143,7 +145,8 @@ std::vector<int16_t> Recording(const Clean& c, const Condition& how, uint32_t se
             signal = ShiftTones(signal, kRate, how.ShiftHz);
         }
     }
-    Impairments imp { .SnrDb = how.SnrDb,
+    Impairments imp { .LevelDbfs = how.LevelDbfs,
+        .SnrDb = how.SnrDb,
         .DcTimesRms = how.DcTimesRms,
         .LeadSeconds = how.Lead,
         .TailSeconds = 0.5,
@@ -196,6 +199,30 @@ void Report(benchmark::State& state, const Result& r)
     state.SetLabel(r.Line);
 }
 
+/// With KORVANE_BENCH_KEEP naming a folder, every case's recording and
+/// picture are kept there, named by the case, to be looked at.
+void Keep(const std::string& name, const std::string& wav, const std::string& png,
+    const PictureBuffer& sent)
+{
+    const char* dir = std::getenv("KORVANE_BENCH_KEEP");
+    if (dir == nullptr || *dir == '\0') {
+        return;
+    }
+    std::string base = name;
+    for (char& c : base) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path to(dir);
+    const auto copy = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(wav, to / (base + ".wav"), copy, ec);
+    std::filesystem::copy_file(png, to / (base + ".png"), copy, ec);
+    testing::SavePng(sent, (to / (base + "_sent.png")).string());
+}
+
 /// Results by "mode/source/condition/decoder".
 std::map<std::string, Result>& Results()
 {
@@ -243,6 +270,7 @@ void BM_Decode(benchmark::State& state, std::string mode, std::string source, Co
     }
     Report(state, r);
     Results()[key + "/" + decoder] = r;
+    Keep(key + "/" + decoder, Last().Wav, Folder().File("case.png"), Last().Sent);
 }
 
 // ---- The other encoder's recordings ----
