@@ -69,6 +69,9 @@ void LineTiming::Start(EngineContext& ctx)
     armed_ = false;
     mode_ = s.CurrentMode;
     finder_.Reset(s.SyncLen);
+    soft_.Reset(s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
+    lastPulse_ = -1e300;
+    softEnded_ = false;
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
     // Lines of the picture: PD lines and half-height lines fill two rows.
     const int rowsPerLine = (s.LastComponent == 3 ? 2 : 1) * (s.HalfHeight ? 2 : 1);
@@ -107,10 +110,38 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
     now_ = clock_;
     clock_ += step_;
     if (finder_.Tick(f, now_, step_, armed_)) {
-        fit_.AddPulse(finder_.PulseEnd(), rephased_);
-        rephased_ = false;
-        Correct(ctx);
+        AddPulse(ctx, finder_.PulseEnd());
     }
+    softEnded_ = soft_.Tick(f, now_, step_);
+    if (softEnded_) {
+        softEnd_ = soft_.PulseEnd();
+        // The run finder times a pulse it found better, and told it first.
+        if (std::fabs(softEnd_ - lastPulse_) > 0.5 * ctx.State.SyncLen * step_) {
+            AddPulse(ctx, softEnd_);
+        }
+    }
+}
+
+void LineTiming::AddPulse(EngineContext& ctx, double end)
+{
+    fit_.AddPulse(end, rephased_);
+    lastPulse_ = end;
+    rephased_ = false;
+    Correct(ctx);
+}
+
+bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) const
+{
+    if (!active_ || !softEnded_) {
+        return false;
+    }
+    const double late = (now_ - softEnd_) / step_;
+    if (late < 0.0 || late > s.PorchLen + kMaxLate + 1.0) {
+        return false;
+    }
+    porchDone = static_cast<uint16_t>(
+        std::clamp<long>(std::lround(late), 0, static_cast<long>(s.PorchLen) + kMaxLate));
+    return true;
 }
 
 void LineTiming::Correct(EngineContext& ctx)

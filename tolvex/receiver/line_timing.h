@@ -16,7 +16,12 @@
 //    on a false pulse, and is mended);
 //  - a tracked line ("Sync Lock", "ReSync", the first lines) whose pulse is
 //    lost goes on at the predicted end, a little after it, instead of waiting
-//    for the next pulse: a fade gives noisy rows, not a torn picture.
+//    for the next pulse: a fade gives noisy rows, not a torn picture;
+//  - in deep noise, where no pulse comes through as a clean run of sync tone,
+//    the pulses are found by their share of sync tone (soft_sync_finder.h):
+//    they feed the fit, and a tracked line whose run the noise broke begins
+//    at the end of its pulse all the same (a picture in noise no longer
+//    waits at its first rows for a clean pulse).
 // The measured clock error is kept in the engine state (`RxClockPpm`,
 // `RxClockMeasured`) for the station and `korvane decode`.
 //
@@ -28,6 +33,7 @@
 
 #include "engine/engine_context.h"
 #include "receiver/slant_fit.h"
+#include "receiver/soft_sync_finder.h"
 
 #include <cstdint>
 
@@ -101,6 +107,11 @@ public:
     /// porch ticks already past.
     bool TrackedSyncOverdue(const EngineState& state, uint16_t& porchDone);
 
+    /// On every tick of a tracked sync: true when the pulse's end was found
+    /// in the noise on this tick, not long ago; `porchDone` is then the porch
+    /// ticks already past.
+    bool NoisyPulseEnded(const EngineState& state, uint16_t& porchDone) const;
+
     /// The sync of the line is over (found, counted, overdue) or dropped.
     void SyncEnded()
     {
@@ -111,6 +122,7 @@ public:
     const SlantFit& Fit() const { return fit_; }
 
 private:
+    void AddPulse(EngineContext& ctx, double end);
     void Correct(EngineContext& ctx);
     /// A clock error [ppm] clearly above the wander of the pulses' timing.
     bool Clear(double ppm) const;
@@ -118,6 +130,10 @@ private:
     double PorchStart(double t) const;
 
     SyncPulseFinder finder_;
+    SoftSyncFinder soft_;
+    double lastPulse_ = 0.0; ///< end of the last pulse the fit was given
+    bool softEnded_ = false; ///< the soft finder told an edge on this tick
+    double softEnd_ = 0.0; ///< that edge
     SlantFit fit_;
     bool active_ = false;
     uint16_t mode_ = 0;

@@ -87,6 +87,18 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTimi
     ShowSyncLamp(ctx, true);
     s.PorchCount = 0;
     s.SyncFound = false;
+    if (timing != nullptr && timing->NoisyPulseEnded(s, porchDone)) {
+        // Noise broke the run of sync tone, but the pulse was there: the line
+        // begins at its end.
+        LineStartsLate(s, porchDone);
+        s.GapCount = s.GapLen;
+        s.SyncFound = true;
+        s.SyncSearch = false;
+        ctx.Dsp.SETCONTROLFLAGS(0);
+        timing->Disarmed();
+        timing->SyncEnded();
+        return true;
+    }
     if (timing != nullptr && timing->TrackedSyncOverdue(s, porchDone)) {
         // The pulse is lost: the line goes on where it should have ended.
         LineStartsLate(s, porchDone);

@@ -208,5 +208,35 @@ TEST(LineTiming, AFadeGivesNoisyRowsNotATornPicture)
     }
 }
 
+TEST(LineTiming, NoisyPulsesDoNotHoldTheFirstRows)
+{
+    // Every pulse broken twice by noise, and a spread on every tick: no pulse
+    // comes through as a run of sync tone, as in deep noise. The first rows,
+    // which wait for their pulses, must find them all the same.
+    const PictureBuffer picture = TestPicture(kM1);
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    for (std::size_t line = 0; line * kM1Line < lines.size(); ++line) {
+        lines[line * kM1Line + 3] = 1900;
+        lines[line * kM1Line + 7] = 1900;
+    }
+    std::mt19937 random(3);
+    std::normal_distribution<double> jitter(0.0, 50.0);
+    for (uint16_t& f : lines) {
+        f = static_cast<uint16_t>(std::clamp(f + jitter(random), 600.0, 2500.0));
+    }
+    RxEngine rx;
+    rx.Mode(kM1);
+    rx.Session.StartRX();
+    rx.Feed(lines);
+    rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+    rx.Run();
+    ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+    const PictureBuffer& got = rx.Ui.Pictures[0];
+    EXPECT_EQ(testing::BestRowShift(picture, got, 0, 250), 0);
+    EXPECT_EQ(testing::BestShift(picture, got, 1, 0, 250), 0);
+    // What the spread leaves of the picture (50 Hz is 16 levels).
+    EXPECT_GT(testing::Psnr(picture, got, 0, 250), 22.0);
+}
+
 } // namespace
 } // namespace tolvex
