@@ -70,6 +70,7 @@ void LineTiming::Start(EngineContext& ctx)
     mode_ = s.CurrentMode;
     finder_.Reset(s.SyncLen);
     soft_.Reset(s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
+    fold_.Reset(NominalLineTicks(s), s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
     lastPulse_ = -1e300;
     softEnded_ = false;
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
@@ -112,6 +113,7 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
     if (finder_.Tick(f, now_, step_, armed_)) {
         AddPulse(ctx, finder_.PulseEnd());
     }
+    fold_.Tick(f, now_);
     softEnded_ = soft_.Tick(f, now_, step_);
     if (softEnded_) {
         softEnd_ = soft_.PulseEnd();
@@ -263,14 +265,17 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
 bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
 {
     if (!trackPlanned_) {
-        if (!Flywheel()) {
+        // The fit knows best; before it has enough pulses, the fold may.
+        const bool fitted = Flywheel();
+        if (!fitted && !fold_.Ready()) {
             return false;
         }
         trackPlanned_ = true;
         // The first end this search can find lies half a pulse of tone ahead.
-        predicted_ = PorchStart(now_ + s.SyncLen * step_ - bias_) + bias_;
+        const double ahead = now_ + s.SyncLen * step_;
+        predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
         if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
-            predicted_ += fit_.Period();
+            predicted_ += fitted ? fit_.Period() : fold_.Period();
         }
         deadline_ = predicted_ + std::max(3.0, s.SyncLen / 8.0) * step_;
     }

@@ -21,7 +21,9 @@
 //    the pulses are found by their share of sync tone (soft_sync_finder.h):
 //    they feed the fit, and a tracked line whose run the noise broke begins
 //    at the end of its pulse all the same (a picture in noise no longer
-//    waits at its first rows for a clean pulse).
+//    waits at its first rows for a clean pulse); where even those are lost,
+//    the pulses folded over the last lines (sync_fold.h) tell a tracked line
+//    when its pulse is overdue before the fit can.
 // The measured clock error is kept in the engine state (`RxClockPpm`,
 // `RxClockMeasured`) for the station and `korvane decode`.
 //
@@ -34,6 +36,7 @@
 #include "engine/engine_context.h"
 #include "receiver/slant_fit.h"
 #include "receiver/soft_sync_finder.h"
+#include "receiver/sync_fold.h"
 
 #include <cstdint>
 
@@ -131,6 +134,7 @@ private:
 
     SyncPulseFinder finder_;
     SoftSyncFinder soft_;
+    SyncFold fold_;
     double lastPulse_ = 0.0; ///< end of the last pulse the fit was given
     bool softEnded_ = false; ///< the soft finder told an edge on this tick
     double softEnd_ = 0.0; ///< that edge

@@ -113,9 +113,16 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTimi
         if (s.SyncCount + 1 < s.SyncLen) {
             ++s.SyncCount;
         }
-        ctx.Dsp.SETCONTROLFLAGS(1); // re-phase the pixel clock on the pulse's end
-        if (timing != nullptr) {
-            timing->Rephasing();
+        // Re-phase the pixel clock on the pulse's end. With the line timing,
+        // only once half a pulse of sync tone has come: the end is not
+        // accepted before, and in deep noise a clock armed on every stray
+        // sync tick re-phases on stray edges, again and again, so that the
+        // ticks run ahead of the air.
+        if (timing == nullptr || 2 * s.SyncCount >= s.SyncLen) {
+            ctx.Dsp.SETCONTROLFLAGS(1);
+            if (timing != nullptr) {
+                timing->Rephasing();
+            }
         }
         // The last three periods may already hold the edge: not measured.
         if (s.SyncLen > s.SyncCount + 3) {

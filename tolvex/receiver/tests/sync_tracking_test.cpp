@@ -187,8 +187,9 @@ TEST(SyncGate, LostPulsesNeitherStopNorHoldThePicture)
 
 TEST(SyncGate, WithSyncLockATrackedLineWaitsWhileThePictureHasNoFit)
 {
-    // Pulses lost from the second line on: nothing tells where they should
-    // be, and the tracked line waits for its pulse as before.
+    // Pulses lost from the second line on: too few for a fit. The lines go on
+    // for a few lines where the pulses of the last lines were, and then, with
+    // nothing left to tell where they should be, wait for a pulse.
     const PictureBuffer picture = testing::ColourTestPicture(320, 256);
     RxEngine rx;
     rx.Mode(kM1);
@@ -197,7 +198,8 @@ TEST(SyncGate, WithSyncLockATrackedLineWaitsWhileThePictureHasNoFit)
     rx.Feed(LinesWithoutSync(testing::PictureLines(kM1, picture), 2));
     rx.Run();
     EXPECT_TRUE(rx.State.Receiving);
-    EXPECT_EQ(rx.State.RxRow, 2);
+    EXPECT_GE(rx.State.RxRow, 2);
+    EXPECT_LE(rx.State.RxRow, 12);
 }
 
 TEST(SyncGate, ModesWithoutSyncPassEveryTickAfterTheGap)
