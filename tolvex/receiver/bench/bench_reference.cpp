@@ -4,7 +4,7 @@
 // How well `korvane decode` reads the air: recordings from the reference
 // sender (built from the published timings, not from our transmitter) and
 // from `korvane encode`, through white noise at 10, 5, 0 and -5 dB SNR, a
-// sender's clock 500 ppm off, DC, mistuning, leading silence and fades, each
+// sender's clock 500 or 1000 ppm off, DC, mistuning, leading silence and fades, each
 // decoded by the real program with the new estimator and with `--classic`
 // (when the program offers it). Every case is one benchmark run once; its
 // counters are the scores:
@@ -69,6 +69,8 @@ const std::vector<Condition>& Conditions()
         { .Name = "snr-5", .SnrDb = -5.0 },
         { .Name = "clock+500ppm", .Ppm = 500.0 },
         { .Name = "clock-500ppm", .Ppm = -500.0 },
+        { .Name = "clock+1000ppm", .Ppm = 1000.0 },
+        { .Name = "clock-1000ppm", .Ppm = -1000.0 },
         // A DC offset this large fits in the recording only at a low level.
         { .Name = "dc3rms", .DcTimesRms = 3.0, .LevelDbfs = -20.0 },
         { .Name = "tuned+50Hz", .ShiftHz = 50.0 },
@@ -81,6 +83,9 @@ const std::vector<Condition>& Conditions()
 }
 
 const std::vector<std::string> kModes { "M1-S", "RC36-S", "PD120-L" };
+/// Modes of fine detail, and those we lead in, read clean only.
+const std::vector<std::string> kDetailModes { "SC180-S", "SDX-S", "SC2-S", "PD180-L", "PD90-S",
+    "P5-L", "P7-L" };
 
 /// One folder for the whole run.
 testing::TempFolder& Folder()
@@ -418,6 +423,12 @@ void PrintTables()
             }
         }
     }
+    std::printf("\nFine detail, the reference sender's clean recordings:\n");
+    std::printf("  %-8s %10s %10s\n", "mode", "classic", "new");
+    for (const std::string& mode : kDetailModes) {
+        std::printf("  %-8s %10s %10s\n", mode.c_str(),
+            Cell(mode + "/ref/clean/classic").c_str(), Cell(mode + "/ref/clean/new").c_str());
+    }
     std::printf("\nThe other encoder's recordings beside the reference sender's rendering of "
                 "the same pictures:\n");
     std::printf(
@@ -448,6 +459,15 @@ void RegisterAll()
                         ->Unit(benchmark::kMillisecond);
                 }
             }
+        }
+    }
+    for (const std::string& mode : kDetailModes) {
+        for (const char* decoder : { "new", "classic" }) {
+            const std::string name = "Decode/" + mode + "/ref/clean/" + decoder;
+            benchmark::RegisterBenchmark(name.c_str(), BM_Decode, mode, std::string("ref"),
+                Conditions().front(), std::string(decoder))
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
         }
     }
     for (const OtherRecording& other : kOthers) {
