@@ -18,6 +18,10 @@ constexpr double kBwLine = 100.0e-3; // [s]
 // "RC72-S": 9 ms sync, 3 ms porch, a 138 ms Y scan, then 6 ms of gap before each
 // 69 ms chroma scan; sent as 21 + 7 + 320 + 14 + 160 + 14 + 160 periods.
 constexpr double kRc72Line = 300.0e-3; // [s]
+// "RC36-S": 9 ms sync, 3 ms porch, an 88 ms Y scan, then 4.5 ms of separator
+// and 1.5 ms of porch before the 44 ms chroma scan; sent as 33 + 11 + 320 + 22
+// + 160 periods. "BW36-S" the same line: 20 + 7 + 320 periods.
+constexpr double kRc36Line = 150.0e-3; // [s]
 
 } // namespace
 
@@ -45,12 +49,12 @@ const std::array<ModeInfo, kModeCount> ModeTable = { {
     { "AVT125-L",   3,  80,  0, 400, 0x20,  0,  0,  0,   0, 0.48828125e-3 },    // 16
     { "AVT188-L",   3,  76,  0, 400, 0x02,  0,  0,  0,   0, 0.2441416666e-3 },  // 17
     { "-----",      0,   0,  0,   0, 0x02,  0,  0,  0,   0, 0.0 },              // 18
-    { "RC36-S",     1,   8,  0, 120, 0x2D, 11,  0, 22,  33, 0.2747220989e-3 },  // 19
+    { "RC36-S",     1,   8,  0, 120, 0x2D, 11,  0, 22,  33, kRc36Line / 546 }, // 19
     { "RC72-S",     1,  12,  0, 240, 0x2A,  7,  0, 14,  21, kRc72Line / 696 }, // 20
     { "BW8-S",      1,   2,  0, 120, 0x30,  8,  0,  0,  32, 0.1858256995e-3 },  // 21
     { "BW12-S",     1,   6,  0, 120, 0x30,  0,  0,  0,  24, kBwLine / 344 },    // 22
     { "BW24-S",     1,  10,  0, 240, 0x20,  0,  0,  0,  24, kBwLine / 344 },    // 23
-    { "BW36-S",     1,  14,  0, 240, 0x20,  7,  0,  0,  20, 0.43225e-3 },       // 24
+    { "BW36-S",     1,  14,  0, 240, 0x20,  7,  0,  0,  20, kRc36Line / 347 }, // 24
     { "---",        0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 25
     { "-----",      0,   0,  0,   0, 0x00,  0,  0,  0,  21, 0.0 },              // 26
     { "J120-S",     1, 100, 16, 240, 0x02,  0,  0,  0,  10, 0.4830729167e-3 },  // 27

@@ -426,8 +426,8 @@ void PrintTables()
     std::printf("\nFine detail, the reference sender's clean recordings:\n");
     std::printf("  %-8s %10s %10s\n", "mode", "classic", "new");
     for (const std::string& mode : kDetailModes) {
-        std::printf("  %-8s %10s %10s\n", mode.c_str(),
-            Cell(mode + "/ref/clean/classic").c_str(), Cell(mode + "/ref/clean/new").c_str());
+        std::printf("  %-8s %10s %10s\n", mode.c_str(), Cell(mode + "/ref/clean/classic").c_str(),
+            Cell(mode + "/ref/clean/new").c_str());
     }
     std::printf("\nThe other encoder's recordings beside the reference sender's rendering of "
                 "the same pictures:\n");

@@ -52,12 +52,12 @@ const Published kPublished[kModeCount] = {
     { "AVT125-L",  80, 640, 400,  312.5 },
     { "AVT188-L",  76, 640, 400,  468.75 },
     { "-----",      0, 320,   0,    0.0 },
-    { "RC36-S",     8, 320, 120,  149.998266 }, // published 150 (the table counts line pairs)
+    { "RC36-S",     8, 320, 120,  150.0, true }, // the table counts line pairs
     { "RC72-S",    12, 320, 240,  300.0, true }, // 9 + 3 + 138 + 6 + 69 + 6 + 69
     { "BW8-S",      2, 320, 120,   66.897252 }, // the design's line
     { "BW12-S",     6, 320, 120,  100.0, true }, // 7 ms sync, 93 ms scan
     { "BW24-S",    10, 320, 240,  100.0, true },
-    { "BW36-S",    14, 320, 240,  149.990750 }, // published 150
+    { "BW36-S",    14, 320, 240,  150.0, true },
     { "---",        0, 320,   0,    0.0 },
     { "-----",      0, 320,   0,    0.0 },
     { "J120-S",   100, 320, 240,  468.580729 }, // the design's line
