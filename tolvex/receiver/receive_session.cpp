@@ -191,14 +191,19 @@ void ReceiveSession::SoundCallBack()
         if (s.Receiving != Timing.Active()) {
             // A picture started (VIS, sync pulses, FAX start) or ended.
             if (s.Receiving) {
-                Timing.Start(ctx_);
+                StartPictureMeasures();
             } else {
                 Timing.Finish(ctx_, true);
             }
         }
         if (s.Receiving && !s.AvtHeaderActive && !headerTick
             && PixelTick(ctx_, Histogram, f, &Timing)) {
-            if (WriteLine(s, RxPicture(), changed_)) {
+            RowRange written;
+            const bool complete = WriteLine(s, RxPicture(), written);
+            Denoise.RowsWritten(RxPicture(), written, changed_);
+            changed_.Add(written.First);
+            changed_.Add(written.Last);
+            if (complete) {
                 EndOfPicture();
             }
         }
@@ -237,7 +242,7 @@ void ReceiveSession::VisStartPicture(uint16_t row)
     tolvex::VisStartPicture(ctx_, row);
     if (ctx_.State.Receiving) {
         pictureVisCode_ = ctx_.State.VisNumber;
-        Timing.Start(ctx_); // also when the header restarts a picture
+        StartPictureMeasures(); // also when the header restarts a picture
     }
 }
 
@@ -253,6 +258,12 @@ PictureHandOff ReceiveSession::CurrentPicture() const
     picture.ClockPpm = s.RxClockPpm;
     picture.ClockMeasured = s.RxClockMeasured;
     return picture;
+}
+
+void ReceiveSession::StartPictureMeasures()
+{
+    Timing.Start(ctx_);
+    Denoise.Start(RxPicture(), (ctx_.Settings.DspFlags & kDspWidthNoise) != 0);
 }
 
 void ReceiveSession::EndOfPicture()
@@ -301,7 +312,7 @@ void ReceiveSession::StartRX()
     SelectMode(ctx_, s.CurrentMode);
     ResetLineState(s);
     pictureVisCode_ = 0;
-    Timing.Start(ctx_);
+    StartPictureMeasures();
 }
 
 void ReceiveSession::ResyncClick()

@@ -31,6 +31,7 @@
 #include "korvane/messages.h"
 #include "receiver/line_decoder.h"
 #include "receiver/line_timing.h"
+#include "receiver/row_denoise.h"
 #include "receiver/start_detection.h"
 #include "receiver/sync_tracking.h"
 #include "receiver/vis_detector.h"
@@ -135,9 +136,13 @@ public:
     /// The line period and phase of the picture being received, from its sync
     /// pulses: the slant correction and the clock error (`RxClockPpm`).
     LineTiming Timing;
+    /// Takes the noise out of a weak picture across its rows.
+    RowDenoise Denoise;
 
 private:
     void StopRun();
+    /// A picture starts: its line timing and its noise measure start over.
+    void StartPictureMeasures();
 
     EngineContext& ctx_;
     PictureBuffers& pictures_;

@@ -1,0 +1,143 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "receiver/row_denoise.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace tolvex {
+
+namespace {
+
+/// A neighbour joins the mean where it lies within this many noise spreads.
+constexpr double kJoinSpreads = 4.0;
+/// Rows above and below that may join.
+constexpr int kRadius = 2;
+/// The median step between rows over the spread of the noise: the difference
+/// of two independent normal values has a median magnitude of 0.954 spreads.
+constexpr double kStepsPerSpread = 0.954;
+/// Steps between rows measured before the spread is trusted.
+constexpr uint64_t kFirstSteps = 2000;
+
+uint8_t Channel(Colour c, int k)
+{
+    return static_cast<uint8_t>(c >> (8 * k));
+}
+
+} // namespace
+
+void RowDenoise::Start(const PictureBuffer& picture, bool on)
+{
+    on_ = on;
+    width_ = picture.Width();
+    height_ = picture.Height();
+    next_ = 0;
+    steps_.fill(0);
+    stepCount_ = 0;
+    if (!on_) {
+        return;
+    }
+    raw_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    have_.assign(static_cast<std::size_t>(height_), 0);
+}
+
+double RowDenoise::Spread() const
+{
+    if (stepCount_ < kFirstSteps) {
+        return 0.0;
+    }
+    uint64_t seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += steps_[static_cast<std::size_t>(v)];
+        if (2 * seen >= stepCount_) {
+            return v / kStepsPerSpread;
+        }
+    }
+    return 255.0;
+}
+
+void RowDenoise::Measure(int row)
+{
+    if (row == 0 || have_[static_cast<std::size_t>(row - 1)] == 0) {
+        return;
+    }
+    const Colour* above
+        = &raw_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_)];
+    const Colour* here = &raw_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)];
+    for (int x = 0; x < width_; ++x) {
+        for (int k = 0; k < 3; ++k) {
+            const int d = std::abs(Channel(here[x], k) - Channel(above[x], k));
+            ++steps_[static_cast<std::size_t>(d)];
+        }
+    }
+    stepCount_ += 3u * static_cast<uint64_t>(width_);
+}
+
+void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, RowRange& changed)
+{
+    if (!on_ || written.Empty() || picture.Width() != width_ || picture.Height() != height_) {
+        return;
+    }
+    for (int y = std::max(0, written.First); y <= std::min(written.Last, height_ - 1); ++y) {
+        Colour* row = &raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+        for (int x = 0; x < width_; ++x) {
+            row[x] = picture.Pixel(x, y);
+        }
+        have_[static_cast<std::size_t>(y)] = 1;
+    }
+    for (int y = std::max(0, written.First); y <= std::min(written.Last, height_ - 1); ++y) {
+        Measure(y);
+    }
+    // Every row kRadius above the lowest new one has its neighbours below now.
+    const int last = std::min(written.Last, height_ - 1) - kRadius;
+    if (Spread() < kQuietSpread) {
+        next_ = std::max(next_, last + 1);
+        return;
+    }
+    for (; next_ <= last; ++next_) {
+        if (have_[static_cast<std::size_t>(next_)] != 0) {
+            Smooth(picture, next_);
+            changed.Add(next_);
+        }
+    }
+}
+
+void RowDenoise::Smooth(PictureBuffer& picture, int row) const
+{
+    const double limit = kJoinSpreads * Spread();
+    const auto rowOf = [this](int y) -> const Colour* {
+        if (y < 0 || y >= height_ || have_[static_cast<std::size_t>(y)] == 0) {
+            return nullptr;
+        }
+        return &raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+    };
+    const Colour* here = rowOf(row);
+    std::array<const Colour*, 2 * kRadius> near {};
+    for (int d = 1; d <= kRadius; ++d) {
+        near[static_cast<std::size_t>(2 * d - 2)] = rowOf(row - d);
+        near[static_cast<std::size_t>(2 * d - 1)] = rowOf(row + d);
+    }
+    for (int x = 0; x < width_; ++x) {
+        uint8_t out[3];
+        for (int k = 0; k < 3; ++k) {
+            const int c = Channel(here[x], k);
+            int sum = c;
+            int weight = 1;
+            for (const Colour* n : near) {
+                if (n != nullptr) {
+                    const int v = Channel(n[x], k);
+                    if (std::abs(v - c) <= limit) {
+                        sum += v;
+                        ++weight;
+                    }
+                }
+            }
+            out[k] = static_cast<uint8_t>((sum + weight / 2) / weight);
+        }
+        picture.SetPixel(x, row, MakeColour(out[0], out[1], out[2]));
+    }
+}
+
+} // namespace tolvex

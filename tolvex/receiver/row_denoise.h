@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Noise taken out of a weak picture across its rows. The lines of a picture
+// come through the noise independently of each other, while the frequency
+// estimates of one line share their filters' noise: the rows below and above
+// a pixel tell more about it than its neighbours in the row. Each row, once
+// the two rows below it have come, is replaced by the mean of itself and the
+// two rows above and below, per colour, taking a neighbour only where it lies
+// within a few noise spreads of the pixel, so that edges across the rows stay
+// sharp. The spread is measured on the picture itself: the median step
+// between a row and the one above, over every row so far. A picture whose
+// steps are small (a clean signal) is left exactly as it came.
+//
+// Only the rows as they came are kept (one copy of the picture, made when it
+// starts); the rows written into the picture are the smoothed ones.
+#ifndef TOLVEX_RECEIVER_ROW_DENOISE_H
+#define TOLVEX_RECEIVER_ROW_DENOISE_H
+
+#include "image/picture_buffer.h"
+#include "receiver/line_decoder.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tolvex {
+
+class RowDenoise {
+public:
+    /// Below this noise spread [levels] a picture is left as it came.
+    static constexpr double kQuietSpread = 6.0;
+
+    /// A picture of `picture`'s size starts; `on`: the noise-robust
+    /// estimator is in use (with the classic one the rows stay as they come).
+    void Start(const PictureBuffer& picture, bool on);
+
+    /// The rows `written` have just been written into `picture` (in any
+    /// order, the last line's rows): the rows two above the lowest new row and
+    /// any before them not yet smoothed are smoothed, and added to `changed`.
+    void RowsWritten(PictureBuffer& picture, const RowRange& written, RowRange& changed);
+
+    /// The spread of the noise measured so far [levels].
+    double Spread() const;
+
+private:
+    void Measure(int row);
+    void Smooth(PictureBuffer& picture, int row) const;
+
+    bool on_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Colour> raw_; ///< the rows as they came
+    std::vector<uint8_t> have_; ///< which rows have come
+    int next_ = 0; ///< the first row not yet smoothed
+    std::array<uint32_t, 256> steps_ {}; ///< steps between rows, by size
+    uint64_t stepCount_ = 0;
+};
+
+} // namespace tolvex
+
+#endif

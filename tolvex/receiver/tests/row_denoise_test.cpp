@@ -1,0 +1,107 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The noise taken out across the rows of a weak picture: a noisy picture
+// comes out cleaner with its edges across the rows kept, a clean one and one
+// received with the classic estimator come out exactly as they came.
+#include "receiver/row_denoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace tolvex {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 256;
+
+/// Bars across the columns, dark in the upper half and light in the lower:
+/// an edge across the rows at row 128.
+uint8_t Level(int x, int y)
+{
+    const int bar = (x / 40) % 2 == 0 ? 60 : 120;
+    return static_cast<uint8_t>(y < kHeight / 2 ? bar : bar + 120);
+}
+
+PictureBuffer Sent()
+{
+    PictureBuffer p(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t v = Level(x, y);
+            p.SetPixel(x, y, MakeColour(v, v, v));
+        }
+    }
+    return p;
+}
+
+double ErrorRms(const PictureBuffer& a, const PictureBuffer& b, int firstRow, int lastRow)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const double d = RedOf(a.Pixel(x, y)) - RedOf(b.Pixel(x, y));
+            sum += d * d;
+            ++n;
+        }
+    }
+    return std::sqrt(sum / n);
+}
+
+/// Receives `sent` with noise of this spread [levels], two rows a line as PD
+/// writes them; the picture and the rows shown.
+PictureBuffer Receive(const PictureBuffer& sent, double spread, bool on, RowRange& shown)
+{
+    std::mt19937 random(17);
+    std::normal_distribution<double> noise(0.0, spread);
+    PictureBuffer got(kWidth, kHeight, kBlack);
+    RowDenoise denoise;
+    denoise.Start(got, on);
+    for (int y = 0; y < kHeight; y += 2) {
+        RowRange written;
+        for (int row = y; row < y + 2; ++row) {
+            for (int x = 0; x < kWidth; ++x) {
+                const double v = RedOf(sent.Pixel(x, row)) + noise(random);
+                const auto level = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                got.SetPixel(x, row, MakeColour(level, level, level));
+            }
+            written.Add(row);
+        }
+        denoise.RowsWritten(got, written, shown);
+    }
+    return got;
+}
+
+TEST(RowDenoise, ANoisyPictureComesOutCleanerWithItsEdgesKept)
+{
+    const PictureBuffer sent = Sent();
+    RowRange shown;
+    // Noise of 20 levels: the edge (120 levels) stands out of it.
+    const PictureBuffer raw = Receive(sent, 20.0, false, shown);
+    EXPECT_TRUE(shown.Empty());
+    const PictureBuffer got = Receive(sent, 20.0, true, shown);
+    // Five rows in the mean: the noise falls to well under half.
+    EXPECT_LT(ErrorRms(sent, got, 8, 118), 0.55 * ErrorRms(sent, raw, 8, 118));
+    EXPECT_LT(ErrorRms(sent, got, 138, 250), 0.55 * ErrorRms(sent, raw, 138, 250));
+    // The rows on either side of the edge keep their own level.
+    EXPECT_LT(ErrorRms(sent, got, 126, 129), ErrorRms(sent, raw, 126, 129));
+    // Every row but the last two is smoothed and shown again.
+    EXPECT_EQ(shown.First, 0);
+    EXPECT_EQ(shown.Last, kHeight - 3);
+}
+
+TEST(RowDenoise, ACleanPictureComesOutAsItCame)
+{
+    const PictureBuffer sent = Sent();
+    RowRange shown;
+    const PictureBuffer raw = Receive(sent, 1.5, false, shown);
+    const PictureBuffer got = Receive(sent, 1.5, true, shown);
+    EXPECT_TRUE(shown.Empty());
+    EXPECT_EQ(ErrorRms(raw, got, 0, kHeight - 1), 0.0);
+}
+
+} // namespace
+} // namespace tolvex
