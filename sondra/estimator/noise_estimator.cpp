@@ -59,6 +59,7 @@ inline void FeedSample(NoiseEstimator& noise, int16_t sample)
     const ComplexSample& p = noise.Previous;
     noise.Steps[noise.StepHead & kStepMask]
         = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
+    noise.Powers[noise.StepHead & kStepMask] = z.re * z.re + z.im * z.im;
     ++noise.StepHead;
     noise.Previous = z;
 }
@@ -67,13 +68,15 @@ inline void FeedSample(NoiseEstimator& noise, int16_t sample)
 // newest) to the pixel in progress.
 inline void CountIntoPixel(NoiseEstimator& noise)
 {
-    const ComplexSample& q = noise.Steps[(noise.StepHead - 1 - noise.Ahead) & kStepMask];
+    const uint32_t at = (noise.StepHead - 1 - noise.Ahead) & kStepMask;
+    const ComplexSample& q = noise.Steps[at];
     noise.SumRe += double { q.re };
     noise.SumIm += double { q.im };
+    const double power = double { noise.Powers[at] };
+    noise.StepPower += power;
+    noise.StepPower2 += power * power;
     const ComplexSample& z = noise.Previous;
-    const double power = double { z.re * z.re + z.im * z.im };
-    noise.Power += power;
-    noise.Power2 += power * power;
+    noise.Power += double { z.re * z.re + z.im * z.im };
     ++noise.Count;
 }
 
@@ -159,7 +162,7 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
         kStepRing - noise.EdgeWindow);
     noise.Ahead = std::max(noise.EdgeWindow / 2, flank);
     noise.Latency = BandPassDelay(noise.Band) + noise.Ahead;
-    noise.Window.LongestFlank = flank;
+    DesignNoiseWindow(noise.Window, noise.Band, sampleRate, flank);
     noise.EdgeStep = StepOf(kSyncEnd, sampleRate);
     noise.BelowStep = StepOf(kSyncEnd - kEdgeMargin, sampleRate);
     noise.Rate = sampleRate;
@@ -181,9 +184,10 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     noise.Previous = {};
     noise.Quiet = 0;
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
+    std::fill(std::begin(noise.Powers), std::end(noise.Powers), 0.0f);
     noise.StepHead = 0;
     ClearNoiseWindow(noise.Window);
-    noise.SumRe = noise.SumIm = noise.Power = noise.Power2 = 0.0;
+    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
     noise.Count = 0;
     noise.Priming = noise.Latency;
     noise.Running = true;
@@ -239,7 +243,7 @@ uint16_t ReadFreqNoise(SondraState& state)
     // At the trimmed rate in force: a trim changes the hertz of a phase step.
     const PixelSteps pixel { noise.Steps, kStepRing, noise.StepHead,
         noise.StepHead - 1 - noise.Ahead, noise.Count, WindowSum { noise.SumRe, noise.SumIm },
-        noise.Power, noise.Power2 };
+        noise.StepPower, noise.StepPower2 };
     const WindowSum sum = SumForPixel(noise.Window, pixel, clock.SampleRate);
     const double hz = StepFrequency(sum.re, sum.im, clock.SampleRate);
     if (hz > 0.0)
@@ -256,7 +260,7 @@ uint16_t ReadFreqNoise(SondraState& state)
         est.DriveLevel
             = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
     }
-    noise.SumRe = noise.SumIm = noise.Power = noise.Power2 = 0.0;
+    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
     noise.Count = 0;
     est.CrossingsThisPixel = 0;
     const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;

@@ -117,13 +117,15 @@ struct NoiseEstimator {
     ComplexSample Previous; // last band-pass output
     uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
+    float Powers[kStepRing] {}; // |z|^2 of the sample of each step
     uint32_t StepHead = 0;
     NoiseWindow Window; // the stretch each value sums
     // The pixel in progress.
     double SumRe = 0.0; // sum of the phase steps
     double SumIm = 0.0;
-    double Power = 0.0; // sum of |z|^2
-    double Power2 = 0.0; // sum of |z|^4
+    double Power = 0.0; // sum of |z|^2 of the newest samples
+    double StepPower = 0.0; // sum of |z|^2 of the samples of the pixel's steps
+    double StepPower2 = 0.0; // sum of |z|^4 of them
     uint32_t Count = 0; // samples summed
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace sondra {
 
@@ -11,15 +12,26 @@ namespace {
 
 constexpr double kMeanTime = 20e-3; // [s] of the running means of the power
 constexpr double kMostShare = 1000.0; // 30 dB
-// The share a clean picture's envelope reads as (about 15 dB): the noise's
-// share is what the measured one holds beyond it.
-constexpr double kCleanShare = 15.0;
+
 // The flanks grow from none at this share [dB] to the longest at the next.
-// Measured on the reference pictures through white noise (bench_reference):
-// clean and at 10 dB SNR the flanks cost detail, at 0 and -5 dB they pay.
+// Clean pictures read above 20 dB, those through white noise over the whole
+// band at an SNR of 10, 5, 0 and -5 dB about 19, 14, 10 and 5 dB. Measured on
+// the reference pictures (bench_reference): at 10 dB SNR the flanks cost
+// detail, from 5 dB down they pay.
 constexpr double kFlanksFrom = 14.0;
 constexpr double kFlanksFull = 3.0;
 constexpr double kFlanksFromNoise = 0.0398107; // the noise's share at kFlanksFrom
+// The least gain a part of a value is taken back by: far off the band a
+// part's tone is noise's, and it is not raised much above the rest.
+constexpr float kLeastGain = 0.3f;
+
+// The band-pass's power gain at the tone of a sum of phase steps.
+double GainOf(const NoiseWindow& w, double re, double im, double sampleRate)
+{
+    const double hz = std::atan2(im, re) * sampleRate / (2.0 * std::numbers::pi);
+    const double at = std::clamp((hz - kGainLowest) / kGainStep, 0.0, kGainPoints - 1.0);
+    return std::max(w.Gain[static_cast<uint32_t>(std::lround(at))], kLeastGain);
+}
 
 // The noise's power over the signal's (the inverse of the share).
 double NoiseShare(const NoiseWindow& window)
@@ -31,35 +43,61 @@ double NoiseShare(const NoiseWindow& window)
     const double root = std::sqrt(std::max(0.0, 2.0 - window.MeanPower2 / (m2 * m2)));
     if (root >= 1.0)
         return 0.0;
-    const double share = root / (1.0 - root);
-    return 1.0 / std::max(share, 1e-6) - 1.0 / kCleanShare;
+    return (1.0 - root) / std::max(root, 1e-6);
 }
 
-// The flanks of h steps after the pixel's last step and before its first,
+// The flanks of h steps before the pixel's first step and after its last,
 // weighted (h + 1 - d) / (h + 1) at a distance of d steps from it.
-WindowSum FlankSum(const PixelSteps& pixel, uint32_t h)
+struct Flanks {
+    WindowSum before;
+    WindowSum after;
+};
+
+Flanks FlankSums(const PixelSteps& pixel, uint32_t h)
 {
     const uint32_t mask = pixel.Size - 1;
     const uint32_t first = pixel.Last + 1 - pixel.Count;
-    double re = 0.0;
-    double im = 0.0;
+    Flanks f;
     for (uint32_t d = 1; d <= h; ++d) {
         const double w = h + 1 - d;
         const ComplexSample& after = pixel.Ring[(pixel.Last + d) & mask];
         const ComplexSample& before = pixel.Ring[(first - d) & mask];
-        re += w * (double { after.re } + double { before.re });
-        im += w * (double { after.im } + double { before.im });
+        f.after.re += w * double { after.re };
+        f.after.im += w * double { after.im };
+        f.before.re += w * double { before.re };
+        f.before.im += w * double { before.im };
     }
-    const double scale = 1.0 / (h + 1);
-    return { re * scale, im * scale };
+    return f;
 }
 
 } // namespace
 
+void DesignNoiseWindow(
+    NoiseWindow& window, const BandPass& band, double sampleRate, uint32_t longestFlank)
+{
+    // H(f) = sum over k of h[k] e^(-j w k); tap k lies at window slot Span - 1 - k.
+    for (uint32_t i = 0; i < kGainPoints; ++i) {
+        const double w = 2.0 * std::numbers::pi * (kGainLowest + i * kGainStep) / sampleRate;
+        double re = 0.0;
+        double im = 0.0;
+        for (uint32_t k = 0; k < band.Taps; ++k) {
+            const double hr = band.TapRe[band.Span - 1 - k];
+            const double hi = band.TapIm[band.Span - 1 - k];
+            const double c = std::cos(w * k);
+            const double s = -std::sin(w * k);
+            re += hr * c - hi * s;
+            im += hr * s + hi * c;
+        }
+        window.Gain[i] = static_cast<float>(re * re + im * im);
+    }
+    window.LongestFlank = longestFlank;
+    ClearNoiseWindow(window);
+}
+
 void ClearNoiseWindow(NoiseWindow& window)
 {
     window.Flank = 0;
-    window.MeanPower = window.MeanPower2 = 0.0;
+    window.MeanPower = window.MeanPower2 = window.MeanSamples = 0.0;
 }
 
 double SignalShare(const NoiseWindow& window)
@@ -71,11 +109,14 @@ WindowSum SumForPixel(NoiseWindow& window, const PixelSteps& pixel, double sampl
 {
     WindowSum sum = pixel.Own;
     window.Flank = 0;
-    if (pixel.Count == 0)
+    if (pixel.Count == 0 || (sum.re == 0.0 && sum.im == 0.0))
         return sum;
-    const double a = std::min(1.0, pixel.Count / (kMeanTime * sampleRate));
-    window.MeanPower += a * (pixel.Power / pixel.Count - window.MeanPower);
-    window.MeanPower2 += a * (pixel.Power2 / pixel.Count - window.MeanPower2);
+    const double gain = GainOf(window, sum.re, sum.im, sampleRate);
+    // A plain mean until the means span their time, a running one from then on.
+    window.MeanSamples = std::min(window.MeanSamples + pixel.Count, kMeanTime * sampleRate);
+    const double a = std::min(1.0, pixel.Count / window.MeanSamples);
+    window.MeanPower += a * (pixel.Power / (pixel.Count * gain) - window.MeanPower);
+    window.MeanPower2 += a * (pixel.Power2 / (pixel.Count * gain * gain) - window.MeanPower2);
     // A clean signal needs no logarithm.
     if (NoiseShare(window) <= kFlanksFromNoise)
         return sum;
@@ -89,12 +130,14 @@ WindowSum SumForPixel(NoiseWindow& window, const PixelSteps& pixel, double sampl
     const uint32_t h = std::min(
         { static_cast<uint32_t>(std::lround(reach * window.LongestFlank)), ahead, room });
     window.Flank = h;
-    if (h > 0) {
-        const WindowSum flanks = FlankSum(pixel, h);
-        sum.re += flanks.re;
-        sum.im += flanks.im;
-    }
-    return sum;
+    if (h == 0)
+        return sum;
+    const Flanks f = FlankSums(pixel, h);
+    const double own = 1.0 / gain;
+    const double before = 1.0 / ((h + 1) * GainOf(window, f.before.re, f.before.im, sampleRate));
+    const double after = 1.0 / ((h + 1) * GainOf(window, f.after.re, f.after.im, sampleRate));
+    return { sum.re * own + f.before.re * before + f.after.re * after,
+        sum.im * own + f.before.im * before + f.after.im * after };
 }
 
 } // namespace sondra

@@ -10,11 +10,12 @@
 //
 // The signal's share is measured from the running means of |z|^2 and |z|^4 of
 // the band-passed samples: a tone of constant envelope has |z|^4 = (|z|^2)^2,
-// noise alone twice that. A clean picture's envelope is not quite constant
-// either (the band's edges pass white and sync a few decibels down, and every
-// change of tone rings), which reads as a share of about 15 dB; that part is
-// taken as the signal's, so that clean pictures and those at 10 dB keep their
-// detail.
+// noise alone twice that. The band's edges pass white and sync a few decibels
+// down: each pixel's powers are taken back to the band's centre by the gain at
+// the pixel's tone, and so is each part of a widened value (the pixel, the
+// flank before and the one after), or the stronger tones would pull an edge
+// towards them. A clean picture's envelope still rings at every change of
+// tone, but reads above 20 dB.
 //
 // Nothing but the means is kept per sample: the flanks are summed from the
 // estimator's ring of steps when a value is due, and only when the signal
@@ -28,12 +29,21 @@
 
 namespace sondra {
 
+/** The band-pass's power gain is kept from this frequency [Hz] up ... */
+inline constexpr double kGainLowest = 600.0;
+/** ... in steps of this [Hz] ... */
+inline constexpr double kGainStep = 20.0;
+/** ... at this many points, to 2500 Hz. */
+inline constexpr uint32_t kGainPoints = 96;
+
 struct NoiseWindow {
+    float Gain[kGainPoints] {}; // |H(f)|^2 of the band-pass, 1 at its centre
     uint32_t LongestFlank = 0; // [samples]
     uint32_t Flank = 0; // [samples] of the last value
     // Running means of |z|^2 and |z|^4 over a few tens of milliseconds.
     double MeanPower = 0.0;
     double MeanPower2 = 0.0;
+    double MeanSamples = 0.0; // the samples they span, up to their time
 };
 
 struct WindowSum {
@@ -41,13 +51,17 @@ struct WindowSum {
     double im = 0.0;
 };
 
-/** Empties the running means; the longest flank stays. */
+/**
+ * Takes the band-pass's gain from its taps and the longest flank [samples];
+ * empties the running means.
+ */
+void DesignNoiseWindow(
+    NoiseWindow& window, const BandPass& band, double sampleRate, uint32_t longestFlank);
+
+/** Empties the running means; the design stays. */
 void ClearNoiseWindow(NoiseWindow& window);
 
-/**
- * The signal's share of the band's power [dB] from the running means, the
- * share of a clean picture's envelope counted as the signal's; 30 dB at most.
- */
+/** The signal's share of the band's power [dB] from the running means; 30 dB at most. */
 double SignalShare(const NoiseWindow& window);
 
 /**
@@ -61,7 +75,7 @@ struct PixelSteps {
     uint32_t Last = 0; // the counter of the pixel's last step
     uint32_t Count = 0; // its steps
     WindowSum Own; // their sum
-    double Power = 0.0; // sum of |z|^2 over its samples
+    double Power = 0.0; // sum of |z|^2 over the samples of its steps
     double Power2 = 0.0; // sum of |z|^4
 };
 
