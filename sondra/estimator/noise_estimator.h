@@ -12,9 +12,9 @@
 // the filters (the first Latency samples after a start are not counted), so
 // that a pixel's value is the signal within that pixel, and an edge in the
 // signal falls where it is in the pixel grid. When the signal is weak, a value
-// also takes in steps on either side of its pixel (noise_window.h); the clock
-// then counts as many samples later again, so that they have come in when the
-// pixel ends.
+// also takes in steps on either side of its pixel (noise_window.h): the clock
+// counts the longest flank's samples later again, whatever the signal, so
+// that they have come in when the pixel ends and the grid never moves.
 #ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 #define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 
