@@ -5,9 +5,9 @@
 // of the values READFREQ gives against the tones sent, for pixel periods from
 // 0.19 to 1 ms at 22050 and 44100 Hz, the crossing estimator (at its best lag
 // of 0..3 pixels) beside the noise-robust one (at no lag), and where the
-// noise-robust one puts a step from 1500 to 2300 Hz, and the candidate
-// designs of its filters side by side. Tables for the eye; the arguments of
-// `make bench` are ignored.
+// noise-robust one puts a step from 1500 to 2300 Hz, the candidate designs of
+// its filters side by side, and what its flanks take off the error in noise.
+// Tables for the eye; the arguments of `make bench` are ignored.
 #include "estimator/noise_estimator.h"
 #include "estimator/tests/noise_measure.h"
 
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -221,6 +222,33 @@ void DesignTable()
     }
 }
 
+// The flanks in noise: the error per pixel of detail (runs) and of a steady
+// tone with the flanks of the design and without, at the pixels of M1,
+// Robot 36 (luminance) and PD120.
+void FlankTable()
+{
+    std::printf("\nFlanks at 22050 Hz, RMS error [Hz] runs / constant, without -> with\n");
+    std::printf("%-8s %23s %23s %23s %23s %23s\n", "pixel", "clean", "SNR 10 dB", "SNR 5 dB",
+        "SNR 0 dB", "SNR -5 dB");
+    NoiseDesign none;
+    none.FlankLength = 0.0;
+    const NoiseDesign flanks;
+    for (double ms : { 0.4578923745, 0.275, 0.19 }) {
+        std::printf("%-8.3f", ms);
+        for (double snr : { 300.0, 10.0, 5.0, 0.0, -5.0 }) {
+            double v[4] {};
+            int k = 0;
+            for (const NoiseDesign* d :
+                std::initializer_list<const NoiseDesign*> { &none, &flanks })
+                for (Pattern pattern : { Pattern::Runs, Pattern::Constant })
+                    v[k++] = MeasureRms(
+                        1 | kWidthNoise, 22050, 22050.0, ms * 1e-3, pattern, snr, 8000, 0, d);
+            std::printf("  %5.0f/%-4.0f->%5.0f/%-4.0f", v[0], v[1], v[2], v[3]);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 } // namespace sondra
 
@@ -230,5 +258,6 @@ int main()
     sondra::EdgeTable();
     sondra::RephaseTable();
     sondra::DesignTable();
+    sondra::FlankTable();
     return 0;
 }

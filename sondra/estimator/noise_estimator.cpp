@@ -59,17 +59,22 @@ inline void FeedSample(NoiseEstimator& noise, int16_t sample)
     const ComplexSample& p = noise.Previous;
     noise.Steps[noise.StepHead & kStepMask]
         = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
+    noise.Powers[noise.StepHead & kStepMask] = z.re * z.re + z.im * z.im;
     ++noise.StepHead;
     noise.Previous = z;
 }
 
-// Adds the phase step of the sample the pixel clock is at (half the edge
-// window behind the newest) to the pixel in progress.
+// Adds the phase step of the sample the pixel clock is at (Ahead behind the
+// newest) to the pixel in progress.
 inline void CountIntoPixel(NoiseEstimator& noise)
 {
-    const ComplexSample& q = noise.Steps[(noise.StepHead - 1 - noise.EdgeWindow / 2) & kStepMask];
+    const uint32_t at = (noise.StepHead - 1 - noise.Ahead) & kStepMask;
+    const ComplexSample& q = noise.Steps[at];
     noise.SumRe += double { q.re };
     noise.SumIm += double { q.im };
+    const double power = double { noise.Powers[at] };
+    noise.StepPower += power;
+    noise.StepPower2 += power * power;
     const ComplexSample& z = noise.Previous;
     noise.Power += double { z.re * z.re + z.im * z.im };
     ++noise.Count;
@@ -87,11 +92,13 @@ EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
     double re = 0.0;
     double im = 0.0;
     EdgeSums sums;
-    for (uint32_t i = 1; i <= noise.EdgeWindow; ++i) {
-        const ComplexSample& q = noise.Steps[(noise.StepHead - i) & kStepMask];
+    // The newest step of the window, half of it beyond the clock's.
+    const uint32_t newest = noise.StepHead - 1 - (noise.Ahead - noise.EdgeWindow / 2);
+    for (uint32_t i = 0; i < noise.EdgeWindow; ++i) {
+        const ComplexSample& q = noise.Steps[(newest - i) & kStepMask];
         re += double { q.re };
         im += double { q.im };
-        if (i == noise.EdgeWindow / 2)
+        if (i + 1 == noise.EdgeWindow / 2)
             sums.after = { static_cast<float>(re), static_cast<float>(im) };
     }
     sums.whole = { static_cast<float>(re), static_cast<float>(im) };
@@ -150,7 +157,12 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     const auto window
         = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
     noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
-    noise.Latency = BandPassDelay(noise.Band) + noise.EdgeWindow / 2;
+    const uint32_t flank = std::min(
+        static_cast<uint32_t>(std::lround(std::max(0.0, design.FlankLength) * sampleRate)),
+        kStepRing - noise.EdgeWindow);
+    noise.Ahead = std::max(noise.EdgeWindow / 2, flank);
+    noise.Latency = BandPassDelay(noise.Band) + noise.Ahead;
+    DesignNoiseWindow(noise.Window, noise.Band, sampleRate, flank);
     noise.EdgeStep = StepOf(kSyncEnd, sampleRate);
     noise.BelowStep = StepOf(kSyncEnd - kEdgeMargin, sampleRate);
     noise.Rate = sampleRate;
@@ -172,8 +184,10 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     noise.Previous = {};
     noise.Quiet = 0;
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
+    std::fill(std::begin(noise.Powers), std::end(noise.Powers), 0.0f);
     noise.StepHead = 0;
-    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    ClearNoiseWindow(noise.Window);
+    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
     noise.Count = 0;
     noise.Priming = noise.Latency;
     noise.Running = true;
@@ -227,7 +241,11 @@ uint16_t ReadFreqNoise(SondraState& state)
         return kNoFrequency;
 
     // At the trimmed rate in force: a trim changes the hertz of a phase step.
-    const double hz = StepFrequency(noise.SumRe, noise.SumIm, clock.SampleRate);
+    const PixelSteps pixel { noise.Steps, kStepRing, noise.StepHead,
+        noise.StepHead - 1 - noise.Ahead, noise.Count, WindowSum { noise.SumRe, noise.SumIm },
+        noise.StepPower, noise.StepPower2 };
+    const WindowSum sum = SumForPixel(noise.Window, pixel, clock.SampleRate);
+    const double hz = StepFrequency(sum.re, sum.im, clock.SampleRate);
     if (hz > 0.0)
         est.Output = static_cast<uint16_t>(std::lround(hz));
     else if (noise.Count > 0 && noise.Power == 0.0 && est.Output != 0)
@@ -242,7 +260,7 @@ uint16_t ReadFreqNoise(SondraState& state)
         est.DriveLevel
             = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
     }
-    noise.SumRe = noise.SumIm = noise.Power = 0.0;
+    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
     noise.Count = 0;
     est.CrossingsThisPixel = 0;
     const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;

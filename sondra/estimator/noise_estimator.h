@@ -11,11 +11,15 @@
 // The samples are counted on the pixel clock only once they have come out of
 // the filters (the first Latency samples after a start are not counted), so
 // that a pixel's value is the signal within that pixel, and an edge in the
-// signal falls where it is in the pixel grid.
+// signal falls where it is in the pixel grid. When the signal is weak, a value
+// also takes in steps on either side of its pixel (noise_window.h): the clock
+// counts the longest flank's samples later again, whatever the signal, so
+// that they have come in when the pixel ends and the grid never moves.
 #ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 #define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 
 #include "estimator/band_pass.h"
+#include "estimator/noise_window.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,8 +31,8 @@ struct SondraState;
 /** DspFlags bit that selects the noise-robust estimator. */
 inline constexpr uint16_t kWidthNoise = 1u << 1;
 
-/** Phase steps kept for the edge detector [samples]; a power of two. */
-inline constexpr uint32_t kStepRing = 256;
+/** Phase steps kept for the edge detector and the flanks [samples]; a power of two. */
+inline constexpr uint32_t kStepRing = 512;
 
 /**
  * The filters. The band holds sync (1200 Hz), video (1500..2300 Hz) and the
@@ -53,6 +57,11 @@ struct NoiseDesign {
     // on the sample the pixel clock is at [s]. Longer ones place the edge no
     // better in noise and later when clean (bench_estimator_accuracy).
     double EdgeLength = 1.1e-3;
+    // The longest flank of phase steps a value takes in on either side of its
+    // pixel at the weakest signals [s] (noise_window.h); 0 reads every pixel
+    // on its own. Longer ones smooth steady tones further but blur a
+    // picture's detail more than they take its noise away (bench_reference).
+    double FlankLength = 1e-3;
 };
 
 /**
@@ -100,6 +109,7 @@ struct NoiseEstimator {
     DcBlocker Dc;
     BandPass Band;
     uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
+    uint32_t Ahead = 0; // [samples] phase steps in beyond the one the clock is at
     uint32_t Latency = 0; // [samples] from input to the pixel clock
     uint32_t Priming = 0; // samples still to pass before the clock counts
     ComplexSample EdgeStep; // the phase step of the sync end (cos, sin)
@@ -107,11 +117,15 @@ struct NoiseEstimator {
     ComplexSample Previous; // last band-pass output
     uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
+    float Powers[kStepRing] {}; // |z|^2 of the sample of each step
     uint32_t StepHead = 0;
+    NoiseWindow Window; // the stretch each value sums
     // The pixel in progress.
     double SumRe = 0.0; // sum of the phase steps
     double SumIm = 0.0;
-    double Power = 0.0; // sum of |z|^2
+    double Power = 0.0; // sum of |z|^2 of the newest samples
+    double StepPower = 0.0; // sum of |z|^2 of the samples of the pixel's steps
+    double StepPower2 = 0.0; // sum of |z|^4 of them
     uint32_t Count = 0; // samples summed
 };
 

@@ -3,7 +3,8 @@
 //
 // The noise-robust estimator behind READFREQ: the same contract as the
 // crossing estimator, clean tones to a few hertz, the error in white noise,
-// edges where they are in the signal, DC offsets without effect.
+// the flanks that widen each value in noise, edges where they are in the
+// signal, DC offsets without effect.
 #include "devices/devices.h"
 #include "estimator/estimator.h"
 #include "estimator/noise_estimator.h"
@@ -183,6 +184,136 @@ TEST(NoiseEstimator, KeepsDetailInPlace)
 {
     EXPECT_LT(MeasureRms(kRobust, 22050, 22050.0, kM1SPixel, Pattern::Runs, 300.0, 4000), 55.0);
     EXPECT_LT(MeasureRms(kRobust, 22050, 22050.0, kM1SPixel, Pattern::Runs, 0.0, 4000), 125.0);
+}
+
+// Reads a signal of a pattern through a fresh station with the filters of a
+// design; the station's estimator is left as it ended.
+struct DesignRead {
+    std::vector<uint16_t> values;
+    std::vector<double> sent;
+    NoiseWindow window;
+};
+
+DesignRead ReadWithDesign(const NoiseDesign& design, uint16_t rate, double pixelTime,
+    Pattern pattern, double snr, size_t pixels)
+{
+    RobustStation station { rate, static_cast<double>(rate), pixelTime };
+    EXPECT_TRUE(PrepareNoiseEstimator(station->noise, rate, design));
+    const testing::Measured m = testing::MakeSignal(station->clock, pattern, pixels, snr);
+    DesignRead read;
+    read.values = station.CaptureAndRead(m.samples);
+    read.sent = m.sent;
+    read.window = station->noise.Window;
+    return read;
+}
+
+// The flanks: a clean signal, and one at 10 dB, read exactly as without them;
+// in worse noise each value takes them in, as long as the design allows at the
+// weakest, and the error per pixel falls, for detail as for a steady tone.
+TEST(NoiseEstimator, FlanksWidenOnlyInNoise)
+{
+    const struct {
+        uint16_t rate;
+        double pixelTime;
+        Pattern pattern;
+        double snr;
+        double most; // error with the flanks over the error without; 0: the same values
+    } cases[] = {
+        { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
+        { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.0 },
+        { 22050, 0.00019, Pattern::Runs, 10.0, 0.0 },
+        { 44100, kM1SPixel, Pattern::Constant, 10.0, 0.0 },
+        { 22050, kM1SPixel, Pattern::Runs, 0.0, 0.95 },
+        { 22050, 0.00019, Pattern::Runs, 0.0, 0.96 },
+        { 22050, kM1SPixel, Pattern::Runs, -5.0, 0.88 },
+        { 22050, kM1SPixel, Pattern::Constant, -5.0, 0.7 },
+        { 44100, 0.00019, Pattern::Runs, -5.0, 0.88 },
+    };
+    NoiseDesign none;
+    none.FlankLength = 0.0;
+    const NoiseDesign flanks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
+                                          << " dB, pattern " << static_cast<int>(c.pattern));
+        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
+        const DesignRead without
+            = ReadWithDesign(none, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
+        const DesignRead with
+            = ReadWithDesign(flanks, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
+        ASSERT_GT(with.values.size(), pixels / 2);
+        if (c.most == 0.0) {
+            // Within the signal: the filters fill before it and ring out after it.
+            const size_t common
+                = std::min({ with.values.size(), without.values.size(), with.sent.size() - 10 });
+            size_t differ = 0;
+            int most = 0;
+            for (size_t i = 60; i < common; ++i) {
+                const int d = std::abs(int { with.values[i] } - int { without.values[i] });
+                differ += d != 0 ? 1 : 0;
+                most = std::max(most, d);
+            }
+            EXPECT_EQ(differ, 0u) << most << " of " << common;
+            continue;
+        }
+        const double e0 = testing::RmsError(without.values, without.sent, 60);
+        const double e1 = testing::RmsError(with.values, with.sent, 60);
+        RecordProperty("rms", static_cast<int>(e1));
+        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+    }
+}
+
+// Where values averaged over the edges of Pattern::Bars pass half way
+// between the levels the bars settle at [pixels after the change of tone].
+double EdgeAt(const DesignRead& read, bool rising)
+{
+    constexpr int kSpan = 12; // [pixels] either side of an edge
+    double sum[2 * kSpan] {};
+    int edges = 0;
+    for (size_t e = 2 * testing::kBarPixels; e + kSpan + 10 < read.sent.size();
+         e += testing::kBarPixels) {
+        if ((read.sent[e] > read.sent[e - 1]) != rising)
+            continue;
+        for (int k = 0; k < 2 * kSpan; ++k)
+            sum[k] += read.values[e - kSpan + static_cast<size_t>(k)];
+        ++edges;
+    }
+    EXPECT_GT(edges, 100);
+    double v[2 * kSpan];
+    for (int k = 0; k < 2 * kSpan; ++k)
+        v[k] = sum[k] / edges;
+    const double mid = (v[0] + v[1] + v[2 * kSpan - 1] + v[2 * kSpan - 2]) / 4.0;
+    int i = 1;
+    while (i < 2 * kSpan - 1 && (v[i] - mid) * (rising ? 1.0 : -1.0) < 0.0)
+        ++i;
+    // Value i covers pixel i, centred at i + 0.5; the tone changes at kSpan.
+    return (i - 0.5) + (mid - v[i - 1]) / (v[i] - v[i - 1]) - kSpan;
+}
+
+// The flanks are symmetric, and each part of a value is taken back to the
+// band's centre: bars of 1500 and 2300 Hz in noise, averaged over many edges,
+// pass half way where the tone changes, rising and falling alike (white comes
+// through the band a few decibels down and would otherwise pull the edges
+// towards black, later rising and earlier falling).
+TEST(NoiseEstimator, FlanksKeepEdgesInPlace)
+{
+    NoiseDesign none;
+    none.FlankLength = 0.0;
+    for (const double snr : { 0.0, -5.0 }) {
+        SCOPED_TRACE(::testing::Message() << snr << " dB");
+        const DesignRead with
+            = ReadWithDesign(NoiseDesign {}, 22050, kM1SPixel, Pattern::Bars, snr, 12000);
+        const DesignRead without
+            = ReadWithDesign(none, 22050, kM1SPixel, Pattern::Bars, snr, 12000);
+        size_t differ = 0;
+        for (size_t i = 0; i < with.sent.size(); ++i)
+            differ += with.values[i] != without.values[i] ? 1 : 0;
+        EXPECT_GT(differ, with.sent.size() / 2) << "the flanks were taken in";
+        const double rising = EdgeAt(with, true);
+        const double falling = EdgeAt(with, false);
+        EXPECT_NEAR(rising, 0.0, 0.2);
+        EXPECT_NEAR(falling, 0.0, 0.2);
+        EXPECT_NEAR(rising, falling, 0.2) << "white and black alike";
+    }
 }
 
 // A step from 1500 to 2300 Hz: the values pass half way where the tone

@@ -37,7 +37,11 @@ struct Gaussian {
 enum class Pattern {
     Constant, // one tone, 1900 Hz
     Runs, // a random level 1500..2300 Hz held for 1 to 10 pixels, as a picture's detail
+    Bars, // 1500 and 2300 Hz in turn, kBarPixels each
 };
+
+/** Pixels of each bar of Pattern::Bars. */
+inline constexpr size_t kBarPixels = 30;
 
 struct Measured {
     std::vector<double> sent; // [Hz] per pixel
@@ -60,6 +64,8 @@ inline Measured MakeSignal(const PixelClock& clock, Pattern pattern, size_t pixe
         if (pattern == Pattern::Runs && left-- <= 0) {
             level = 1500.0 + 800.0 * g.Uniform();
             left = static_cast<int>(g.Uniform() * 10.0);
+        } else if (pattern == Pattern::Bars) {
+            level = (p / kBarPixels) % 2 == 0 ? 1500.0 : 2300.0;
         }
         m.sent.push_back(level);
     }

@@ -1,0 +1,143 @@
+// SPDX-FileCopyrightText: 2026 Korvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "estimator/noise_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sondra {
+
+namespace {
+
+constexpr double kMeanTime = 20e-3; // [s] of the running means of the power
+constexpr double kMostShare = 1000.0; // 30 dB
+
+// The flanks grow from none at this share [dB] to the longest at the next.
+// Clean pictures read above 20 dB, those through white noise over the whole
+// band at an SNR of 10, 5, 0 and -5 dB about 19, 14, 10 and 5 dB. Measured on
+// the reference pictures (bench_reference): at 10 dB SNR the flanks cost
+// detail, from 5 dB down they pay.
+constexpr double kFlanksFrom = 14.0;
+constexpr double kFlanksFull = 3.0;
+constexpr double kFlanksFromNoise = 0.0398107; // the noise's share at kFlanksFrom
+// The least gain a part of a value is taken back by: far off the band a
+// part's tone is noise's, and it is not raised much above the rest.
+constexpr float kLeastGain = 0.3f;
+
+// The band-pass's power gain at the tone of a sum of phase steps.
+double GainOf(const NoiseWindow& w, double re, double im, double sampleRate)
+{
+    const double hz = std::atan2(im, re) * sampleRate / (2.0 * std::numbers::pi);
+    const double at = std::clamp((hz - kGainLowest) / kGainStep, 0.0, kGainPoints - 1.0);
+    return std::max(w.Gain[static_cast<uint32_t>(std::lround(at))], kLeastGain);
+}
+
+// The noise's power over the signal's (the inverse of the share).
+double NoiseShare(const NoiseWindow& window)
+{
+    const double m2 = window.MeanPower;
+    if (!(m2 > 0.0))
+        return 0.0;
+    // The envelope's spread: 0 for a constant envelope, 1 for noise alone.
+    const double root = std::sqrt(std::max(0.0, 2.0 - window.MeanPower2 / (m2 * m2)));
+    if (root >= 1.0)
+        return 0.0;
+    return (1.0 - root) / std::max(root, 1e-6);
+}
+
+// The flanks of h steps before the pixel's first step and after its last,
+// weighted (h + 1 - d) / (h + 1) at a distance of d steps from it.
+struct Flanks {
+    WindowSum before;
+    WindowSum after;
+};
+
+Flanks FlankSums(const PixelSteps& pixel, uint32_t h)
+{
+    const uint32_t mask = pixel.Size - 1;
+    const uint32_t first = pixel.Last + 1 - pixel.Count;
+    Flanks f;
+    for (uint32_t d = 1; d <= h; ++d) {
+        const double w = h + 1 - d;
+        const ComplexSample& after = pixel.Ring[(pixel.Last + d) & mask];
+        const ComplexSample& before = pixel.Ring[(first - d) & mask];
+        f.after.re += w * double { after.re };
+        f.after.im += w * double { after.im };
+        f.before.re += w * double { before.re };
+        f.before.im += w * double { before.im };
+    }
+    return f;
+}
+
+} // namespace
+
+void DesignNoiseWindow(
+    NoiseWindow& window, const BandPass& band, double sampleRate, uint32_t longestFlank)
+{
+    // H(f) = sum over k of h[k] e^(-j w k); tap k lies at window slot Span - 1 - k.
+    for (uint32_t i = 0; i < kGainPoints; ++i) {
+        const double w = 2.0 * std::numbers::pi * (kGainLowest + i * kGainStep) / sampleRate;
+        double re = 0.0;
+        double im = 0.0;
+        for (uint32_t k = 0; k < band.Taps; ++k) {
+            const double hr = band.TapRe[band.Span - 1 - k];
+            const double hi = band.TapIm[band.Span - 1 - k];
+            const double c = std::cos(w * k);
+            const double s = -std::sin(w * k);
+            re += hr * c - hi * s;
+            im += hr * s + hi * c;
+        }
+        window.Gain[i] = static_cast<float>(re * re + im * im);
+    }
+    window.LongestFlank = longestFlank;
+    ClearNoiseWindow(window);
+}
+
+void ClearNoiseWindow(NoiseWindow& window)
+{
+    window.Flank = 0;
+    window.MeanPower = window.MeanPower2 = window.MeanSamples = 0.0;
+}
+
+double SignalShare(const NoiseWindow& window)
+{
+    return -10.0 * std::log10(std::max(NoiseShare(window), 1.0 / kMostShare));
+}
+
+WindowSum SumForPixel(NoiseWindow& window, const PixelSteps& pixel, double sampleRate)
+{
+    WindowSum sum = pixel.Own;
+    window.Flank = 0;
+    if (pixel.Count == 0 || (sum.re == 0.0 && sum.im == 0.0))
+        return sum;
+    const double gain = GainOf(window, sum.re, sum.im, sampleRate);
+    // A plain mean until the means span their time, a running one from then on.
+    window.MeanSamples = std::min(window.MeanSamples + pixel.Count, kMeanTime * sampleRate);
+    const double a = std::min(1.0, pixel.Count / window.MeanSamples);
+    window.MeanPower += a * (pixel.Power / (pixel.Count * gain) - window.MeanPower);
+    window.MeanPower2 += a * (pixel.Power2 / (pixel.Count * gain * gain) - window.MeanPower2);
+    // A clean signal needs no logarithm.
+    if (NoiseShare(window) <= kFlanksFromNoise)
+        return sum;
+    const double reach
+        = std::clamp((kFlanksFrom - SignalShare(window)) / (kFlanksFrom - kFlanksFull), 0.0, 1.0);
+    // The flank after the pixel must have come in, the one before it still be
+    // held in the ring.
+    const uint32_t ahead = pixel.Head - 1 - pixel.Last;
+    const uint32_t held = pixel.Size - 1 - ahead;
+    const uint32_t room = held > pixel.Count ? held - pixel.Count : 0;
+    const uint32_t h = std::min(
+        { static_cast<uint32_t>(std::lround(reach * window.LongestFlank)), ahead, room });
+    window.Flank = h;
+    if (h == 0)
+        return sum;
+    const Flanks f = FlankSums(pixel, h);
+    const double own = 1.0 / gain;
+    const double before = 1.0 / ((h + 1) * GainOf(window, f.before.re, f.before.im, sampleRate));
+    const double after = 1.0 / ((h + 1) * GainOf(window, f.after.re, f.after.im, sampleRate));
+    return { sum.re * own + f.before.re * before + f.after.re * after,
+        sum.im * own + f.before.im * before + f.after.im * after };
+}
+
+} // namespace sondra
