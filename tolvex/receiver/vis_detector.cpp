@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolvex {
 
@@ -32,6 +33,78 @@ constexpr uint16_t kHighest = 2100;
 /// at most 200 Hz / the estimates in the bit, not by 900.
 constexpr uint16_t kBitLowest = 1000;
 constexpr uint16_t kBitHighest = 1400;
+
+/// The vote of one estimate for a bit, by its distance [Hz] from the start
+/// bit's tone (1200 Hz moved by the tuning), in hundredths: + for a zero
+/// (1300 Hz), - for a one (1100 Hz). In strong noise the estimator's values
+/// spread widely and crowd towards the middle of its band, the more so for
+/// 1100 Hz, which its filters weaken most: values well below the start bit
+/// are then strong evidence of a one, values 100 to 400 Hz above it mild
+/// evidence of a zero, and values far above it (the noise's own, which a
+/// weak tone lets through more often) again of a one. The shape was measured
+/// on headers at -5 dB SNR; in a clean signal it reads the tones as the sign
+/// of their distance from the start bit.
+struct VotePoint {
+    int Hz;
+    int Vote;
+};
+constexpr VotePoint kVoteShape[] = { { -400, -250 }, { -250, -200 }, { -150, -100 }, { -50, -30 },
+    { 0, 0 }, { 100, 30 }, { 250, 50 }, { 400, 40 }, { 500, -20 }, { 650, -80 } };
+constexpr int kVoteLowest = -400; // [Hz] below this, the first point's vote
+constexpr int kVoteHighest = 650; // [Hz] above this, the last point's vote
+constexpr int kVoteStepHz = 5;
+constexpr std::size_t kVoteSize = (kVoteHighest - kVoteLowest) / kVoteStepHz + 1;
+
+constexpr int VoteAt(int hz)
+{
+    if (hz <= kVoteShape[0].Hz) {
+        return kVoteShape[0].Vote;
+    }
+    for (std::size_t k = 1; k < std::size(kVoteShape); ++k) {
+        const VotePoint& a = kVoteShape[k - 1];
+        const VotePoint& b = kVoteShape[k];
+        if (hz <= b.Hz) {
+            return a.Vote + (b.Vote - a.Vote) * (hz - a.Hz) / (b.Hz - a.Hz);
+        }
+    }
+    return kVoteShape[std::size(kVoteShape) - 1].Vote;
+}
+
+constexpr std::array<int16_t, kVoteSize> MakeVotes()
+{
+    std::array<int16_t, kVoteSize> v {};
+    for (std::size_t k = 0; k < kVoteSize; ++k) {
+        v[k] = static_cast<int16_t>(VoteAt(kVoteLowest + static_cast<int>(k) * kVoteStepHz));
+    }
+    return v;
+}
+constexpr std::array<int16_t, kVoteSize> kBitVote = MakeVotes();
+
+/// The tunings the votes are kept for [Hz x 10]: -50 Hz to +50 Hz.
+constexpr int kTuningStep = 125;
+constexpr int kTuningLowest = -500;
+/// The leader's mean lies this far below its tone at -5 dB SNR and on it
+/// when clean [Hz]; the tuning is read from the leader against the middle.
+constexpr int64_t kLeaderPull = 15;
+/// A bit's mean vote above this is a zero [hundredths]: the votes of the two
+/// tones are not quite symmetric about the start bit's.
+constexpr int64_t kVoteThreshold = 2;
+
+/// The best code's score must beat the runner-up's by this [1/10000]. Two
+/// known words may differ in one bit only (code 6 takes either parity), which
+/// a clean header's tones move by 5000 or more; at -5 dB SNR a margin below
+/// this is as often a misreading as not.
+constexpr int64_t kMinMargin = 800;
+/// The mean votes of the word's zeros and ones lie this far apart at least
+/// [1/10000]: about 9000 clean, 2800 at -5 dB SNR, under 1400 in 1 of 100
+/// alignments there.
+constexpr int64_t kMinSeparation = 1400;
+/// The start bit's mean vote lies between the zeros' and the ones', give or
+/// take this [1/10000]: the noise moves it by more than the bits' means.
+constexpr int64_t kStartSlack = 1000;
+/// No bit's mean vote lies below this [1/10000]: a one reads about -7000
+/// clean and less in noise; a tone further down is not a bit tone.
+constexpr int64_t kLowestVote = -12000;
 
 /// Leader above start bit [Hz]: the header has 700, less in noise, which
 /// pulls every mean towards the middle of the band.
@@ -59,6 +132,35 @@ constexpr uint32_t kSettleMs = 4;
 constexpr uint32_t kHoldOffMs = 400;
 /// An engine decode this close to our parity end [ms] is of the same header.
 constexpr uint32_t kSameHeaderMs = 80;
+
+/// The eight bits (parity last) of every code a header can start a picture
+/// with; code 6 with either parity.
+struct Words {
+    std::array<uint8_t, 256> Word {};
+    std::size_t Size = 0;
+    const uint8_t* begin() const { return Word.data(); }
+    const uint8_t* end() const { return Word.data() + Size; }
+};
+
+const Words& KnownWords()
+{
+    static const Words words = [] {
+        Words w;
+        for (uint8_t code = 1; code < 128; ++code) {
+            const auto row = ModeByVisCode(code);
+            if (!row || !ModeTable[*row].Selectable()) {
+                continue;
+            }
+            const auto parity = static_cast<uint8_t>(VisParityBit(code) ? 0x80 : 0);
+            w.Word[w.Size++] = static_cast<uint8_t>(code | parity);
+            if (code == kVisOddParityCode) {
+                w.Word[w.Size++] = static_cast<uint8_t>(code | (parity ^ 0x80));
+            }
+        }
+        return w;
+    }();
+    return words;
+}
 
 struct Stretch {
     int64_t Count = 0;
@@ -114,6 +216,15 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     now_.Sum += v;
     now_.NarrowSum += std::clamp(f, kBitLowest, kBitHighest);
     now_.Squares += static_cast<uint64_t>(v) * v;
+    for (uint32_t k = 0; k < kTunings; ++k) {
+        // Distance from 1200 Hz moved by the tuning, on the votes' grid.
+        const int d
+            = (static_cast<int>(f) - 1200) * 10 - kTuningLowest - static_cast<int>(k) * kTuningStep;
+        const int index = std::clamp(
+            d / (10 * kVoteStepHz) - kVoteLowest / kVoteStepHz, 0, static_cast<int>(kVoteSize) - 1);
+        now_.Votes[k] += static_cast<uint32_t>(
+            static_cast<int32_t>(kBitVote[static_cast<std::size_t>(index)]));
+    }
 }
 
 void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
@@ -201,14 +312,38 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         return false;
     }
 
-    // The bits: each a steady tone near the start bit's, read against it
-    // (over all but 1 ms at either end of both).
+    // The bits: each a steady tone near the start bit's (its mean over all
+    // but 1 ms at either end of both), read by the votes of their estimates
+    // for the tuning the leader shows.
     const int64_t reference = stretch(kLeaderEnd - 1, kStartBitEnd + 1).NarrowMean();
+    const int64_t tuning = (lead - 1900 + kLeaderPull) * 10; // [Hz x 10]
+    const auto tuningIndex = static_cast<uint32_t>(std::clamp<int64_t>(
+        (tuning - kTuningLowest + kTuningStep / 2) / kTuningStep, 0, kTunings - 1));
     const Stretch fullStart = stretch(kLeaderEnd, kStartBitEnd);
     int64_t residual = fullStart.Residual();
     int64_t count = fullStart.Count;
-    const int64_t steady = 3 * noise + kBitSpreadAllowance;
-    uint8_t word = 0;
+    // The start bit's own spread counts as the noise where it is the larger:
+    // in strong noise the estimates of the low tones scatter more than the
+    // leader's.
+    const int64_t startSpread = fullStart.Count > 0 ? fullStart.Residual() / fullStart.Count : 0;
+    const int64_t steady = 3 * std::max(noise, startSpread) + kBitSpreadAllowance;
+    // ... but a start bit far steadier than the leader is a tone of its own.
+    if (4 * startSpread + kBitSpreadAllowance < noise) {
+        return false;
+    }
+    // Mean vote [1/10000] over [end - from, end - to) ms.
+    const auto meanVote = [&](uint32_t from, uint32_t to, int64_t n) {
+        const uint32_t a = ring_[(end - from - 1) % kRingBins].Votes[tuningIndex];
+        const uint32_t b = ring_[(end - to - 1) % kRingBins].Votes[tuningIndex];
+        return static_cast<int64_t>(static_cast<int32_t>(b - a)) * 100 / n;
+    };
+    // A zero votes above the threshold: half way between the start bit's
+    // vote and the votes' own middle, so that a kind of noise that moves
+    // every vote moves the threshold with it.
+    const Stretch startInner = stretch(kLeaderEnd - 1, kStartBitEnd + 1);
+    const int64_t startVote = meanVote(kLeaderEnd - 1, kStartBitEnd + 1, startInner.Count);
+    const int64_t threshold = (kVoteThreshold * 100 + startVote) / 2;
+    std::array<int64_t, 8> votes {}; // mean vote of each bit less the threshold [1/10000]
     for (uint32_t k = 0; k < 8; ++k) {
         const uint32_t from = kStartBitEnd - k * kBitMs;
         const Stretch whole = stretch(from, from - kBitMs);
@@ -221,23 +356,72 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         }
         residual += whole.Residual();
         count += whole.Count;
-        const int64_t d = inner.NarrowMean() - reference;
-        if (std::abs(d) > kMaxBitDistance) {
+        if (std::abs(inner.NarrowMean() - reference) > kMaxBitDistance) {
             return false;
         }
-        if (d < 0) {
-            word = static_cast<uint8_t>(word | (1u << k)); // below the start bit: a one
-        }
+        votes[k] = meanVote(from - 1, from - kBitMs + 1, inner.Count) - threshold;
     }
     const int64_t spread = residual / count; // [Hz^2]
-    if (!VisParityAccepted(word)) {
+    // The word is the one of the known codes that agrees best with the votes,
+    // each bit weighed by its own vote: a bit that the noise has flipped is
+    // set right by the others (the parity and the few codes there are), so
+    // long as its vote was weak; a word close to no code is no header.
+    int64_t best = std::numeric_limits<int64_t>::min();
+    int64_t second = best;
+    uint8_t word = 0;
+    for (const uint8_t w : KnownWords()) {
+        int64_t score = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            score += ((w >> k) & 1u) != 0 ? -votes[k] : votes[k];
+        }
+        if (score > best) {
+            second = best;
+            best = score;
+            word = w;
+        } else if (score > second) {
+            second = score;
+        }
+    }
+    if (best - second < kMinMargin) {
+        return false;
+    }
+    // The word must show both tones, apart by what a header's two tones give
+    // and on either side of the start bit's, none of them further off than
+    // the bit tones can lie: one tone held through the bits, or a start bit
+    // or a bit at a tone of its own, is no header.
+    int64_t zeros = 0;
+    int64_t ones = 0;
+    int64_t nZeros = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+        if (votes[k] + threshold < kLowestVote) {
+            return false;
+        }
+        if (((word >> k) & 1u) != 0) {
+            ones += votes[k];
+        } else {
+            zeros += votes[k];
+            ++nZeros;
+        }
+    }
+    if (nZeros == 0 || nZeros == 8) {
+        return false;
+    }
+    const int64_t zero = zeros / nZeros + threshold - startVote; // above the start bit
+    const int64_t one = startVote - ones / (8 - nZeros) - threshold; // below it
+    if (zero + one < kMinSeparation || zero < -kStartSlack || one < -kStartSlack) {
+        return false;
+    }
+    // The code sets one bit right, not two: a second bit nearer the other
+    // value's mean than its own is a pattern of tones that no code has.
+    const int64_t middle = (zeros / nZeros + ones / (8 - nZeros)) / 2;
+    int set = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+        set += (votes[k] < middle) != (((word >> k) & 1u) != 0) ? 1 : 0;
+    }
+    if (set > 1) {
         return false;
     }
     const auto code = static_cast<uint8_t>(word & 0x7F);
-    const auto row = ModeByVisCode(code);
-    if (!row || !ModeTable[*row].Selectable()) {
-        return false;
-    }
     out.EndBin = end;
     out.Spread = spread;
     out.Code = code;

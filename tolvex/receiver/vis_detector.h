@@ -15,9 +15,12 @@
 // just ended: the stretches of the header pattern must show a leader well
 // above the start bit (by several times the spread of the estimates), the
 // first leader and the break where they belong, and eight bits close to the
-// start bit's tone; each bit is the mean of its window decided against the
-// start bit's own tone (1200 Hz, moved with the tuning), and the parity must
-// hold. Of the alignments that pass within a few milliseconds the one that
+// start bit's tone. Every estimate votes for a zero or a one by its distance
+// from the start bit's tone (1200 Hz, moved by the tuning the leader shows;
+// the votes are summed in the ring for a few tunings), and the word is the
+// known code that agrees best with the bits' mean votes, by a margin over the
+// runner-up; its zeros and ones must lie apart, on either side of the start
+// bit. Of the alignments that pass within a few milliseconds the one that
 // fits best (least spread within its stretches) is taken.
 //
 // The engine's decoder keeps its own behaviour and comes first: a code it
@@ -55,12 +58,18 @@ private:
     static constexpr uint32_t kRingBins = 1024; ///< [ms] of history
     static constexpr int64_t kBinNs = 1000000; ///< one bin [ns]
 
+    /// Tunings the bit votes are kept for: -50 Hz to +50 Hz in 12.5 Hz steps.
+    static constexpr uint32_t kTunings = 9;
+
     /// Running sums up to the end of a bin.
     struct Totals {
         uint32_t Count = 0;
         uint32_t Sum = 0; ///< [Hz] wraps; only differences are used
         uint32_t NarrowSum = 0; ///< [Hz] of the estimates clamped to the bit tones' band
         uint64_t Squares = 0; ///< [Hz^2]
+        /// Votes for a zero (+) or a one (-) of the estimates, for each
+        /// tuning (see kBitVote in the source); wrap, only differences are used.
+        std::array<uint32_t, kTunings> Votes {};
     };
 
     /// A header whose parity bit ends at the end of a bin.

@@ -156,9 +156,6 @@ class VisThrough : public ::testing::TestWithParam<ConditionCase> { };
 TEST_P(VisThrough, HeaderIsFound)
 {
     const ConditionCase& c = GetParam();
-    if (c.How.SnrDb && *c.How.SnrDb < -2.0) {
-        GTEST_SKIP() << "the header below 0 dB SNR is not yet read (found at 0 dB, lost at -2 dB)";
-    }
     const ReferenceMode& m1 = ModeNamed("M1-S");
     const auto signal = Render(Send(m1, ReferenceCard(320, 256), { .Lines = 8 }), c.Render);
     Impairments how = c.How;
@@ -176,10 +173,35 @@ INSTANTIATE_TEST_SUITE_P(Conditions, VisThrough,
         ConditionCase { "level_minus_40_dBFS", {}, { .LevelDbfs = -40.0 } },
         ConditionCase { "clipped_6_dB", {}, { .LevelDbfs = 6.0 } },
         ConditionCase { "snr_0_dB", {}, { .SnrDb = 0.0, .Seed = 11 } },
-        // Not yet: the noise-robust estimator's values crowd towards the middle
-        // of the band this far down, and the header is lost (see below).
-        ConditionCase { "snr_minus_5_dB", {}, { .SnrDb = -5.0, .Seed = 11 } }),
+        ConditionCase { "snr_minus_5_dB", {}, { .SnrDb = -5.0, .Seed = 11 } },
+        ConditionCase { "snr_minus_5_dB_other_noise", {}, { .SnrDb = -5.0, .Seed = 12 } }),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// At -5 dB SNR over many noises and tunings: the header is read nearly every
+// time, and each transmission gives one picture (a misread header, or a start
+// on the lines after it, would give another mode, or two pictures). M1-S,
+// whose lines still make a picture this far down.
+TEST(VisAtMinus5Db, NearlyEveryHeaderOfManyIsRead)
+{
+    const ReferenceMode& m1 = ModeNamed("M1-S");
+    const Schedule sent = Send(m1, ReferenceCard(320, 256), { .Lines = 16 });
+    int read = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        const double shift = 12.5 * static_cast<double>(seed) - 50.0; // [Hz] -37.5 .. +50
+        const Impairments how {
+            .SnrDb = -5.0, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed
+        };
+        testing::TempFolder dir;
+        const Decoded d = DecodeSamples(
+            dir.Path(), "vis", Impair(Render(sent, { .ShiftHz = shift }), kRate, how), kRate);
+        EXPECT_LE(d.Lines.size(), 1u) << d.Err;
+        const bool right
+            = d.Lines.size() == 1 && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(m1), 0) == 0;
+        read += right ? 1 : 0;
+    }
+    EXPECT_GE(read, 7);
+}
 
 // ---- No picture from noise or near-silence ----
 

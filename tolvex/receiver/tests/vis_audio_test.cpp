@@ -113,8 +113,8 @@ TEST(VisAudio, HeaderFoundWhereverItLiesAndHoweverItSounds)
         { "at-minus-40-dBFS-10-dB-SNR", 0.2, 0.3, 0.0, -40.0, 0.0, 10.0 },
         { "at-the-start-50-Hz-high-10-dB-SNR", 0.0, 0.1, 50.0, -12.0, 0.0, 10.0 },
     };
-    // Not yet read at -5 dB SNR, where the estimator's values crowd towards
-    // the middle of the band: VisThrough in air_reference_test keeps that case.
+    // At -5 dB SNR the header is read, but this short BW8-S picture is then
+    // not handed off: VisThrough in air_reference_test keeps that case.
     TempFolder dir;
     for (const AudioCase& c : cases) {
         SCOPED_TRACE(c.Name);
