@@ -148,6 +148,9 @@ bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTim
     EngineState& s = ctx.State;
     const SettingsRecord& settings = ctx.Settings;
     int32_t v = f;
+    if (timing != nullptr && (settings.DspFlags & kDspWidthNoise) != 0) {
+        v = timing->Unpulled(v);
+    }
     if (s.SyncLen != 0
         && (settings.AfcVideo != 0 || (settings.YcLock != 0 && s.LastComponent == 3))) {
         v += s.AfcOffset;

@@ -32,6 +32,22 @@ constexpr int32_t kMaxLate = 4;
 /// The largest lag of the tracked lines behind the fitted edges that is kept
 /// when the fit takes over [ticks]; beyond it a line had begun on a false pulse.
 constexpr double kMaxBias = 3.0;
+/// The estimate that noise alone gives: the middle of the band the estimator
+/// passes [Hz], and the sync tone [Hz].
+constexpr double kNoiseCentre = 1700.0;
+constexpr double kSyncTone = 1200.0;
+/// The sync tone's estimates spread less than this in a clean signal, and
+/// more than the other in noise alone, where no tone is left to pull [Hz].
+constexpr double kNoisySyncSpread = 60.0;
+constexpr double kLostSyncSpread = 300.0;
+/// The most the pull is taken back by (the share of the tone at least 1 / this).
+constexpr double kMostUnpull = 2.0;
+/// Pulses whose ticks the sums remember (a fade passes in as many), and need
+/// before they are used.
+constexpr double kSyncMemory = 6.0;
+constexpr double kSyncNeeded = 4.0;
+/// Time at either end of a pulse that the filters smear [s].
+constexpr double kSyncSmear = 1.5e-3;
 
 } // namespace
 
@@ -71,6 +87,12 @@ void LineTiming::Start(EngineContext& ctx)
     finder_.Reset(s.SyncLen);
     soft_.Reset(s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
     fold_.Reset(NominalLineTicks(s), s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
+    syncWeight_ = syncSum_ = syncSquares_ = 0.0;
+    syncMargin_ = s.ModePixelTime > 0.0
+        ? static_cast<int32_t>(std::ceil(kSyncSmear / s.ModePixelTime))
+        : s.SyncLen;
+    syncMiddle_ = std::max<int32_t>(1, s.SyncLen - 2 * syncMargin_);
+    syncKeep_ = 1.0 - 1.0 / (kSyncMemory * syncMiddle_);
     lastPulse_ = -1e300;
     softEnded_ = false;
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
@@ -114,6 +136,7 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
         AddPulse(ctx, finder_.PulseEnd());
     }
     fold_.Tick(f, now_);
+    MeasureSyncTone(f, ctx.State);
     softEnded_ = soft_.Tick(f, now_, step_);
     if (softEnded_) {
         softEnd_ = soft_.PulseEnd();
@@ -122,6 +145,40 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
             AddPulse(ctx, softEnd_);
         }
     }
+}
+
+void LineTiming::MeasureSyncTone(uint16_t f, const EngineState& s)
+{
+    if (!Steering() || s.SyncLen <= 2 * syncMargin_) {
+        return;
+    }
+    // The pulse that ends next: is this tick within its middle?
+    const double end = fit_.NearestEnd(now_ + 0.5 * s.SyncLen * step_);
+    const double from = end - (s.SyncLen - syncMargin_) * step_;
+    const double to = end - syncMargin_ * step_;
+    if (now_ < from || now_ + step_ > to) {
+        return;
+    }
+    syncWeight_ = syncWeight_ * syncKeep_ + 1.0;
+    syncSum_ = syncSum_ * syncKeep_ + f;
+    syncSquares_ = syncSquares_ * syncKeep_ + static_cast<double>(f) * f;
+}
+
+int32_t LineTiming::Unpulled(int32_t f) const
+{
+    if (syncWeight_ < kSyncNeeded * syncMiddle_) {
+        return f;
+    }
+    const double mean = syncSum_ / syncWeight_;
+    const double spread = std::sqrt(std::max(0.0, syncSquares_ / syncWeight_ - mean * mean));
+    if (spread < kNoisySyncSpread || spread > kLostSyncSpread) {
+        return f;
+    }
+    // Noise pulls every estimate towards the middle of the band by the same
+    // share: the sync tone's tells it.
+    const double share
+        = std::clamp((kNoiseCentre - mean) / (kNoiseCentre - kSyncTone), 1.0 / kMostUnpull, 1.0);
+    return static_cast<int32_t>(std::lround(kNoiseCentre + (f - kNoiseCentre) / share));
 }
 
 void LineTiming::AddPulse(EngineContext& ctx, double end)

@@ -124,6 +124,13 @@ public:
 
     const SlantFit& Fit() const { return fit_; }
 
+    /// A frequency estimate [Hz] as it would read without the pull of the
+    /// noise: in noise the estimates of every tone lie nearer the middle of
+    /// the band, by a share the sync pulses tell (their tone is known). A
+    /// clean signal, or one whose pulses have not been measured, reads as it
+    /// came.
+    int32_t Unpulled(int32_t f) const;
+
 private:
     void AddPulse(EngineContext& ctx, double end);
     void Correct(EngineContext& ctx);
@@ -132,6 +139,16 @@ private:
     /// The start of the porch tick the fit predicts nearest to time t.
     double PorchStart(double t) const;
 
+    void MeasureSyncTone(uint16_t f, const EngineState& s);
+
+    // The estimates within the sync pulses (their first and last ticks,
+    // which the filters smear, left out), with a memory of a few pulses.
+    double syncWeight_ = 0.0;
+    double syncSum_ = 0.0;
+    double syncSquares_ = 0.0;
+    double syncKeep_ = 1.0; ///< what the sums keep per tick
+    int32_t syncMargin_ = 0; ///< [ticks] left out at either end
+    int32_t syncMiddle_ = 1; ///< [ticks] measured of each pulse
     SyncPulseFinder finder_;
     SoftSyncFinder soft_;
     SyncFold fold_;

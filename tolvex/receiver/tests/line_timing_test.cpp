@@ -15,6 +15,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 
 namespace tolvex {
 namespace {
@@ -236,6 +237,76 @@ TEST(LineTiming, NoisyPulsesDoNotHoldTheFirstRows)
     EXPECT_EQ(testing::BestShift(picture, got, 1, 0, 250), 0);
     // What the spread leaves of the picture (50 Hz is 16 levels).
     EXPECT_GT(testing::Psnr(picture, got, 0, 250), 22.0);
+}
+
+/// The least-squares gain of the received levels on the sent ones, over rows
+/// `first` .. `last` and every colour.
+double LevelGain(const PictureBuffer& sent, const PictureBuffer& got, int first, int last)
+{
+    double sx = 0.0;
+    double sy = 0.0;
+    double sxx = 0.0;
+    double sxy = 0.0;
+    int n = 0;
+    for (int y = first; y <= last; ++y) {
+        for (int x = 8; x < sent.Width() - 8; ++x) {
+            const Colour a = sent.Pixel(x, y);
+            const Colour b = got.Pixel(x, y);
+            for (const auto& [u, v] : { std::pair { RedOf(a), RedOf(b) },
+                     std::pair { GreenOf(a), GreenOf(b) }, std::pair { BlueOf(a), BlueOf(b) } }) {
+                sx += u;
+                sy += v;
+                sxx += static_cast<double>(u) * u;
+                sxy += static_cast<double>(u) * v;
+                ++n;
+            }
+        }
+    }
+    return (sxy - sx * sy / n) / (sxx - sx * sx / n);
+}
+
+TEST(LineTiming, TheNoisesPullOnTheTonesIsTakenBack)
+{
+    // Deep noise pulls every estimate towards the middle of the band: here
+    // all tones read at 70 % of their distance from 1700 Hz, with a wide
+    // spread. The sync pulses, whose tone is known, tell the share; with the
+    // noise-robust estimator the levels come back to their own contrast.
+    // Wide bars of grey from black to white, which a pixel or two of
+    // misplacement does not blur.
+    PictureBuffer picture(320, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const auto v = static_cast<uint8_t>(255 * (x / 40) / 7);
+            picture.SetPixel(x, y, MakeColour(v, v, v));
+        }
+    }
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    std::mt19937 random(8);
+    std::normal_distribution<double> jitter(0.0, 90.0);
+    for (uint16_t& f : lines) {
+        const double v = 1700.0 + 0.7 * (f - 1700.0) + jitter(random);
+        f = static_cast<uint16_t>(std::clamp(v, 600.0, 2500.0));
+    }
+    for (const bool robust : { true, false }) {
+        SCOPED_TRACE(robust ? "noise-robust estimator" : "classic estimator");
+        RxEngine rx;
+        rx.Mode(kM1);
+        if (!robust) {
+            rx.Settings.DspFlags &= static_cast<uint16_t>(~kDspWidthNoise);
+        }
+        rx.Session.StartRX();
+        rx.Feed(lines);
+        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+        rx.Run();
+        ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+        const double gain = LevelGain(picture, rx.Ui.Pictures[0], 40, 250);
+        // What the clamp at black and white leaves of the spread's ends.
+        if (robust) {
+            EXPECT_GT(gain, 0.85);
+        } else {
+            EXPECT_LT(gain, 0.75);
+        }
+    }
 }
 
 } // namespace
