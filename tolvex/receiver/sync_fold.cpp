@@ -22,6 +22,13 @@ constexpr int kFirstLines = 4;
 /// else in the line.
 constexpr double kMinStep = 0.3;
 constexpr double kStandOut = 1.5;
+/// How far the lowest window of folded estimates must lie below any other
+/// [Hz], and in standard errors of a window's mean.
+constexpr double kMinToneGap = 40.0;
+constexpr double kToneGapErrors = 4.0;
+/// The pulses' window must lie below black (1500 Hz), which noise pulls up
+/// as it pulls the sync tone: a black stretch of picture is no pulse [Hz].
+constexpr double kBelowBlack = 1490.0;
 
 float ScoreOf(uint16_t f)
 {
@@ -36,6 +43,9 @@ float ScoreOf(uint16_t f)
 void SyncFold::Reset(uint32_t lineTicks, uint16_t syncTicks, uint16_t afterTicks)
 {
     bins_.fill(0.0f);
+    tones_.fill(0.0f);
+    toneSum_ = toneSquares_ = 0.0;
+    toneCount_ = 0;
     line_ = lineTicks <= kMaxLine && syncTicks >= 4 ? static_cast<int>(lineTicks) : 0;
     pulse_ = std::min<int>(syncTicks, line_ / 4);
     after_ = std::clamp<int>(afterTicks, 2, std::max(2, pulse_));
@@ -61,8 +71,14 @@ void SyncFold::Tick(uint16_t f, double t)
         }
         lastLine_ = line;
     }
-    float& bin = bins_[static_cast<std::size_t>(tick % line_)];
-    bin = bin * kKeep + ScoreOf(f);
+    const auto at = static_cast<std::size_t>(tick % line_);
+    bins_[at] = bins_[at] * kKeep + ScoreOf(f);
+    if (f != 0) {
+        tones_[at] = tones_[at] * kKeep + static_cast<float>(f);
+        toneSum_ += f;
+        toneSquares_ += static_cast<double>(f) * f;
+        ++toneCount_;
+    }
 }
 
 void SyncFold::Evaluate()
@@ -111,6 +127,50 @@ void SyncFold::Evaluate()
     }
     ready_ = best >= kMinStep && best >= kStandOut * runnerUp;
     edge_ = bestAt;
+    if (!ready_) {
+        EvaluateTones(weight);
+    }
+}
+
+void SyncFold::EvaluateTones(double weight)
+{
+    // Deep noise pulls every tone towards the middle of the band, the sync
+    // tone too, until it scores as nothing; but it stays the lowest tone of
+    // the line, and below black. The pulse's window is where the folded
+    // estimates are lowest, clearly below any other place in the line.
+    const auto at = [this](int i) {
+        return double { tones_[static_cast<std::size_t>((i % line_ + line_) % line_)] };
+    };
+    double window = 0.0;
+    for (int i = -pulse_; i < 0; ++i) {
+        window += at(i);
+    }
+    double lowest = 1e300;
+    int lowestAt = 0;
+    for (int b = 0; b < line_; ++b) {
+        const double mean = window / (pulse_ * weight);
+        steps_[static_cast<std::size_t>(b)] = static_cast<float>(mean);
+        if (mean < lowest) {
+            lowest = mean;
+            lowestAt = b;
+        }
+        window += at(b) - at(b - pulse_);
+    }
+    double next = 1e300;
+    for (int b = 0; b < line_; ++b) {
+        const int d = std::abs(b - lowestAt);
+        if (std::min(d, line_ - d) > pulse_) {
+            next = std::min(next, double { steps_[static_cast<std::size_t>(b)] });
+        }
+    }
+    // The spread of a window's mean, from that of every estimate (picture and
+    // all, so rather more than the noise alone).
+    const double n = static_cast<double>(std::max<uint64_t>(1, toneCount_));
+    const double mean = toneSum_ / n;
+    const double spread = std::sqrt(std::max(0.0, toneSquares_ / n - mean * mean));
+    const double error = spread / std::sqrt(pulse_ * weight);
+    ready_ = lowest < kBelowBlack && next - lowest >= std::max(kMinToneGap, kToneGapErrors * error);
+    edge_ = lowestAt;
 }
 
 double SyncFold::NearestEnd(double t) const

@@ -9,7 +9,9 @@
 // the place where the bins change from mostly sync to little (the pulses'
 // trailing edge) stands out far above the noise of any one line, and tells
 // where the pulses end: in the nominal line, to a tick, for a sender whose
-// clock is off by no more than the fold's memory smears.
+// clock is off by no more than the fold's memory smears. In noise so deep
+// that it pulls the sync tone itself out of the sync band, the estimates
+// themselves are folded too: the pulses are where they are lowest.
 //
 // Times are ticks of the nominal pixel clock since the picture began. Nothing
 // here allocates.
@@ -42,9 +44,14 @@ public:
 
 private:
     void Evaluate();
+    void EvaluateTones(double weight);
 
     std::array<float, kMaxLine> bins_ {};
+    std::array<float, kMaxLine> tones_ {}; ///< the estimates [Hz], folded the same way
     std::array<float, kMaxLine> steps_ {}; ///< the step at every boundary, last evaluated
+    double toneSum_ = 0.0; ///< of every estimate since the start
+    double toneSquares_ = 0.0;
+    uint64_t toneCount_ = 0;
     int line_ = 0; ///< [ticks]; 0 = nothing is folded
     int pulse_ = 0;
     int after_ = 0;

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The line sync folded over the lines: pulses that no single line shows are
-// found after a few lines, noise alone finds nothing, and pulses that stop
-// are forgotten.
+// found after a few lines, also when noise has pulled their tone out of the
+// sync band; noise alone finds nothing, and pulses that stop are forgotten.
 #include "receiver/sync_fold.h"
 
 #include <algorithm>
@@ -40,6 +40,28 @@ std::vector<uint16_t> NoisyLines(int lines, bool pulses, uint32_t seed)
     return ticks;
 }
 
+/// The same lines as deep noise pulls them: every tone at 60 % of its
+/// distance from 1700 Hz, so that the pulses read about 1400 Hz, at the edge
+/// of the sync band and out of it for half their ticks, and black 1580 Hz.
+std::vector<uint16_t> PulledLines(int lines, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> jitter(0.0, 120.0);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int> click(600, 2500);
+    std::vector<uint16_t> ticks;
+    for (int n = 0; n < lines; ++n) {
+        for (uint32_t i = 0; i < kLine; ++i) {
+            const bool sync = i >= kEnd - kPulse && i < kEnd;
+            const double tone = sync ? 1200.0 : (i < kEnd + 5 || (i / 40) % 2 ? 1500.0 : 2300.0);
+            const double pulled = 1700.0 + 0.6 * (tone - 1700.0);
+            const double v = chance(random) < 0.15 ? click(random) : pulled + jitter(random);
+            ticks.push_back(static_cast<uint16_t>(std::clamp(v, 600.0, 2500.0)));
+        }
+    }
+    return ticks;
+}
+
 /// Feeds ticks from time `from` on.
 void Feed(SyncFold& fold, const std::vector<uint16_t>& ticks, double from = 0.0)
 {
@@ -59,6 +81,18 @@ TEST(SyncFold, FindsPulsesNoLineShows)
         // To a tick or two: the step of a pulse in this much noise is flat.
         EXPECT_NEAR(fold.NearestEnd(10 * kLine + 40.0), 10 * kLine + kEnd, 2.0);
         EXPECT_DOUBLE_EQ(fold.Period(), kLine);
+    }
+}
+
+TEST(SyncFold, FindsPulsesNoisePulledOutOfTheSyncBand)
+{
+    for (const uint32_t seed : { 1u, 2u, 3u }) {
+        SCOPED_TRACE(seed);
+        SyncFold fold;
+        fold.Reset(kLine, kPulse, 9);
+        Feed(fold, PulledLines(16, seed));
+        ASSERT_TRUE(fold.Ready());
+        EXPECT_NEAR(fold.NearestEnd(10 * kLine + 40.0), 10 * kLine + kEnd, 2.0);
     }
 }
 
