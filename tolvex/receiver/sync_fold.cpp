@@ -16,7 +16,7 @@ constexpr double kSyncNone = 1425.0;
 /// What a bin keeps of its sum each time it comes round.
 constexpr float kKeep = 0.9f;
 /// Lines folded before the fold is asked.
-constexpr int kFirstLines = 4;
+constexpr int kFirstLines = 2;
 /// How far the pulse's window must hold more sync than the stretch after it
 /// (in shares of a tick's score), and by how many times the step anywhere
 /// else in the line.
