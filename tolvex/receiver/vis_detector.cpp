@@ -34,24 +34,26 @@ constexpr uint16_t kHighest = 2100;
 constexpr uint16_t kBitLowest = 1000;
 constexpr uint16_t kBitHighest = 1400;
 
-/// The vote of one estimate for a bit, by its distance [Hz] from the start
-/// bit's tone (1200 Hz moved by the tuning), in hundredths: + for a zero
-/// (1300 Hz), - for a one (1100 Hz). In strong noise the estimator's values
-/// spread widely and crowd towards the middle of its band, the more so for
-/// 1100 Hz, which its filters weaken most: values well below the start bit
-/// are then strong evidence of a one, values 100 to 400 Hz above it mild
-/// evidence of a zero, and values far above it (the noise's own, which a
-/// weak tone lets through more often) again of a one. The shape was measured
-/// on headers at -5 dB SNR; in a clean signal it reads the tones as the sign
-/// of their distance from the start bit.
+/// The vote of one estimate for a bit in strong noise, by its distance [Hz]
+/// from the start bit's own reading, in hundredths: + for a zero (1300 Hz),
+/// - for a one (1100 Hz). In strong noise every bit tone reads well above
+/// itself and the three lie closer together; 1100 Hz, which the estimator's
+/// filters weaken most, spreads widely with a long tail below, 1300 Hz stays
+/// narrow. Values well below the start bit's reading are then strong
+/// evidence of a one, values about it and up to 200 Hz above it mild
+/// evidence of a zero, values far above it (the noise's own) mild evidence
+/// of a one. The shape was measured on headers at -5 dB SNR, relative to
+/// the start bit's mean, so that it follows the pull of the noise and the
+/// tuning; a clean signal is read by the sign of the distance instead, and
+/// the two are blended by how far the noise has pulled the leader.
 struct VotePoint {
     int Hz;
     int Vote;
 };
-constexpr VotePoint kVoteShape[] = { { -400, -250 }, { -250, -200 }, { -150, -100 }, { -50, -30 },
-    { 0, 0 }, { 100, 30 }, { 250, 50 }, { 400, 40 }, { 500, -20 }, { 650, -80 } };
-constexpr int kVoteLowest = -400; // [Hz] below this, the first point's vote
-constexpr int kVoteHighest = 650; // [Hz] above this, the last point's vote
+constexpr VotePoint kVoteShape[] = { { -250, -500 }, { -150, -200 }, { -90, 0 }, { 0, 80 },
+    { 100, 60 }, { 250, -20 }, { 400, -60 } };
+constexpr int kVoteLowest = -250; // [Hz] below this, the first point's vote
+constexpr int kVoteHighest = 400; // [Hz] above this, the last point's vote
 constexpr int kVoteStepHz = 5;
 constexpr std::size_t kVoteSize = (kVoteHighest - kVoteLowest) / kVoteStepHz + 1;
 
@@ -80,15 +82,17 @@ constexpr std::array<int16_t, kVoteSize> MakeVotes()
 }
 constexpr std::array<int16_t, kVoteSize> kBitVote = MakeVotes();
 
-/// The tunings the votes are kept for [Hz x 10]: -50 Hz to +50 Hz.
-constexpr int kTuningStep = 125;
-constexpr int kTuningLowest = -500;
-/// The leader's mean lies this far below its tone at -5 dB SNR and on it
-/// when clean [Hz]; the tuning is read from the leader against the middle.
-constexpr int64_t kLeaderPull = 15;
-/// A bit's mean vote above this is a zero [hundredths]: the votes of the two
-/// tones are not quite symmetric about the start bit's.
-constexpr int64_t kVoteThreshold = 2;
+/// The start bit's readings the votes are kept for [Hz]: its tone 50 Hz off
+/// either way, and pulled up by up to 200 Hz by the noise.
+constexpr int kReferenceStep = 15;
+constexpr int kReferenceLowest = 1140;
+/// A clean signal's estimate votes by its distance from the start bit's
+/// reading, up to this [Hz] either way.
+constexpr int kCleanVoteHz = 100;
+/// Leader above start bit [Hz] in a clean signal, and at -5 dB SNR, where
+/// the noise table alone reads the bits.
+constexpr int64_t kCleanContrast = 680;
+constexpr int64_t kNoisyContrast = 560;
 
 /// The best code's score must beat the runner-up's by this [1/10000]. Two
 /// known words may differ in one bit only (code 6 takes either parity), which
@@ -98,13 +102,15 @@ constexpr int64_t kMinMargin = 800;
 /// The mean votes of the word's zeros and ones lie this far apart at least
 /// [1/10000]: about 9000 clean, 2800 at -5 dB SNR, under 1400 in 1 of 100
 /// alignments there.
-constexpr int64_t kMinSeparation = 1400;
+constexpr int64_t kMinSeparation = 3000;
 /// The start bit's mean vote lies between the zeros' and the ones', give or
 /// take this [1/10000]: the noise moves it by more than the bits' means.
-constexpr int64_t kStartSlack = 1000;
+constexpr int64_t kStartSlack = 4000;
 /// No bit's mean vote lies below this [1/10000]: a one reads about -7000
 /// clean and less in noise; a tone further down is not a bit tone.
-constexpr int64_t kLowestVote = -12000;
+constexpr int64_t kLowestVote = -40000;
+/// The start bit's own vote by the noise's table lies above this [1/10000].
+constexpr int64_t kLowestStartVote = -19000;
 
 /// Leader above start bit [Hz]: the header has 700, less in noise, which
 /// pulls every mean towards the middle of the band.
@@ -217,13 +223,13 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     now_.NarrowSum += std::clamp(f, kBitLowest, kBitHighest);
     now_.Squares += static_cast<uint64_t>(v) * v;
     for (uint32_t k = 0; k < kTunings; ++k) {
-        // Distance from 1200 Hz moved by the tuning, on the votes' grid.
-        const int d
-            = (static_cast<int>(f) - 1200) * 10 - kTuningLowest - static_cast<int>(k) * kTuningStep;
-        const int index = std::clamp(
-            d / (10 * kVoteStepHz) - kVoteLowest / kVoteStepHz, 0, static_cast<int>(kVoteSize) - 1);
+        // Distance from each start bit reading, on the votes' grid.
+        const int d = static_cast<int>(f) - kReferenceLowest - static_cast<int>(k) * kReferenceStep;
+        const int index
+            = std::clamp((d - kVoteLowest) / kVoteStepHz, 0, static_cast<int>(kVoteSize) - 1);
         now_.Votes[k] += static_cast<uint32_t>(
             static_cast<int32_t>(kBitVote[static_cast<std::size_t>(index)]));
+        now_.CleanVotes[k] += static_cast<uint32_t>(std::clamp(d, -kCleanVoteHz, kCleanVoteHz));
     }
 }
 
@@ -314,11 +320,11 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
 
     // The bits: each a steady tone near the start bit's (its mean over all
     // but 1 ms at either end of both), read by the votes of their estimates
-    // for the tuning the leader shows.
+    // about the start bit's own reading.
     const int64_t reference = stretch(kLeaderEnd - 1, kStartBitEnd + 1).NarrowMean();
-    const int64_t tuning = (lead - 1900 + kLeaderPull) * 10; // [Hz x 10]
-    const auto tuningIndex = static_cast<uint32_t>(std::clamp<int64_t>(
-        (tuning - kTuningLowest + kTuningStep / 2) / kTuningStep, 0, kTunings - 1));
+    const int64_t startReading = stretch(kLeaderEnd - 1, kStartBitEnd + 1).Mean();
+    const auto readingIndex = static_cast<uint32_t>(std::clamp<int64_t>(
+        (startReading - kReferenceLowest + kReferenceStep / 2) / kReferenceStep, 0, kTunings - 1));
     const Stretch fullStart = stretch(kLeaderEnd, kStartBitEnd);
     int64_t residual = fullStart.Residual();
     int64_t count = fullStart.Count;
@@ -332,17 +338,37 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
         return false;
     }
     // Mean vote [1/10000] over [end - from, end - to) ms.
+    // The votes of the noise's table count by how far the noise has pulled
+    // the leader towards the start bit: not at all when clean, fully at
+    // -5 dB SNR.
+    const int64_t noisyShare = std::clamp<int64_t>(
+        (kCleanContrast - contrast) * 100 / (kCleanContrast - kNoisyContrast), 0, 100); // [%]
     const auto meanVote = [&](uint32_t from, uint32_t to, int64_t n) {
-        const uint32_t a = ring_[(end - from - 1) % kRingBins].Votes[tuningIndex];
-        const uint32_t b = ring_[(end - to - 1) % kRingBins].Votes[tuningIndex];
-        return static_cast<int64_t>(static_cast<int32_t>(b - a)) * 100 / n;
+        const Totals& ta = ring_[(end - from - 1) % kRingBins];
+        const Totals& tb = ring_[(end - to - 1) % kRingBins];
+        const auto noisy = static_cast<int64_t>(
+            static_cast<int32_t>(tb.Votes[readingIndex] - ta.Votes[readingIndex]));
+        const auto clean = static_cast<int64_t>(
+            static_cast<int32_t>(tb.CleanVotes[readingIndex] - ta.CleanVotes[readingIndex]));
+        return (noisy * noisyShare + clean * (100 - noisyShare)) / n;
     };
-    // A zero votes above the threshold: half way between the start bit's
-    // vote and the votes' own middle, so that a kind of noise that moves
-    // every vote moves the threshold with it.
+    // The votes are taken about the start bit's own reading: a zero votes
+    // above 0.
     const Stretch startInner = stretch(kLeaderEnd - 1, kStartBitEnd + 1);
     const int64_t startVote = meanVote(kLeaderEnd - 1, kStartBitEnd + 1, startInner.Count);
-    const int64_t threshold = (kVoteThreshold * 100 + startVote) / 2;
+    const int64_t threshold = 0;
+    // The start bit read by the noise's table alone lies near its own
+    // reading: about -1000 at -5 dB SNR, rarely below -9000; a stretch whose
+    // estimates lie mostly well below their mean is no tone.
+    {
+        const Totals& ta = ring_[(end - kLeaderEnd) % kRingBins];
+        const Totals& tb = ring_[(end - kStartBitEnd - 2) % kRingBins];
+        const auto noisy = static_cast<int64_t>(
+            static_cast<int32_t>(tb.Votes[readingIndex] - ta.Votes[readingIndex]));
+        if (noisy * 100 < kLowestStartVote * startInner.Count) {
+            return false;
+        }
+    }
     std::array<int64_t, 8> votes {}; // mean vote of each bit less the threshold [1/10000]
     for (uint32_t k = 0; k < 8; ++k) {
         const uint32_t from = kStartBitEnd - k * kBitMs;

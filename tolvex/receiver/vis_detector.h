@@ -16,8 +16,10 @@
 // above the start bit (by several times the spread of the estimates), the
 // first leader and the break where they belong, and eight bits close to the
 // start bit's tone. Every estimate votes for a zero or a one by its distance
-// from the start bit's tone (1200 Hz, moved by the tuning the leader shows;
-// the votes are summed in the ring for a few tunings), and the word is the
+// from the start bit's own reading (where the noise and the tuning put
+// 1200 Hz; the votes are summed in the ring for the readings it may have, by
+// a table of strong noise and by a clean signal's sign, blended by how far the
+// noise has pulled the leader towards the start bit), and the word is the
 // known code that agrees best with the bits' mean votes, by a margin over the
 // runner-up; its zeros and ones must lie apart, on either side of the start
 // bit. Of the alignments that pass within a few milliseconds the one that
@@ -58,8 +60,9 @@ private:
     static constexpr uint32_t kRingBins = 1024; ///< [ms] of history
     static constexpr int64_t kBinNs = 1000000; ///< one bin [ns]
 
-    /// Tunings the bit votes are kept for: -50 Hz to +50 Hz in 12.5 Hz steps.
-    static constexpr uint32_t kTunings = 9;
+    /// Start bit readings the bit votes are kept for: 1140 Hz to 1440 Hz in
+    /// 15 Hz steps.
+    static constexpr uint32_t kTunings = 21;
 
     /// Running sums up to the end of a bin.
     struct Totals {
@@ -68,8 +71,11 @@ private:
         uint32_t NarrowSum = 0; ///< [Hz] of the estimates clamped to the bit tones' band
         uint64_t Squares = 0; ///< [Hz^2]
         /// Votes for a zero (+) or a one (-) of the estimates, for each
-        /// tuning (see kBitVote in the source); wrap, only differences are used.
+        /// start bit reading (see kBitVote in the source); wrap, only
+        /// differences are used.
         std::array<uint32_t, kTunings> Votes {};
+        /// ... and the same as the sign of the distance, for a clean signal.
+        std::array<uint32_t, kTunings> CleanVotes {};
     };
 
     /// A header whose parity bit ends at the end of a bin.
