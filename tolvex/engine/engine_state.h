@@ -123,6 +123,7 @@ struct EngineState {
     int16_t ChromaVote
         = 0; ///< Robot 36: separator ticks saying even lines carry R-Y, less the others
     uint16_t LinesReceived = 0; ///< lines completed in the picture (its parity tells R-Y lines)
+    bool ChromaPairOpen = false; ///< a Robot 36 R-Y line has come and waits for its B-Y line
     int32_t LastFreq = 0; ///< [Hz] last filtered frequency (signed: sharpening may overshoot)
     int32_t LastClamped = 0; ///< [Hz] last frequency clamped to 1500..2300
 

@@ -117,6 +117,7 @@ void ResetLineState(EngineState& s)
     s.ComponentPos = 0;
     s.PorchCount = 0;
     s.ChromaGapCount = 0;
+    s.ChromaPairOpen = false;
     s.GapCount = s.GapLen; // no gap is skipped before the first component
     // The first line of a SyncBeforeLast picture begins, after the initial
     // sync, with the G component.

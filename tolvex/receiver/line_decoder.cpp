@@ -70,11 +70,18 @@ void DecideChroma(EngineState& s)
     const int score = static_cast<int>(s.SeparatorLow) - static_cast<int>(s.SeparatorHigh);
     const int parity = (s.LinesReceived & 1U) == 0 ? 1 : -1; // +1: even lines
     const int evidence = score + s.ChromaVote * parity;
-    if (evidence != 0) {
+    const int counted = std::max(1, s.ChromaGapLen - 2);
+    // The pair's R-Y line has come, and this line completes it: two R-Y lines
+    // in a row cannot be, and taking them so would hold the picture at its
+    // row for as long as noise reads the separators low. Only a clear R-Y
+    // separator that the lines before do not gainsay (a line was lost)
+    // starts the pair again.
+    const bool clear = 5 * std::abs(score) >= kSeparatorClearFifths * counted;
+    const bool restart = clear && s.ChromaVote * parity >= 0;
+    if (evidence != 0 && !(s.ChromaPairOpen && evidence > 0 && !restart)) {
         s.RyLine = evidence > 0;
     }
-    const int counted = std::max(1, s.ChromaGapLen - 2);
-    if (5 * std::abs(score) >= kSeparatorClearFifths * counted) {
+    if (clear) {
         const int bound = kChromaVoteGaps * counted;
         s.ChromaVote
             = static_cast<int16_t>(std::clamp(s.ChromaVote + score * parity, -bound, bound));
@@ -261,8 +268,10 @@ bool StoreLevel(EngineState& s, uint8_t c)
         return !s.SyncBeforeLast;
     }
     if (s.AltChroma && !s.RyLine) {
+        s.ChromaPairOpen = true;
         return false; // an R-Y line: its pair completes with the next line
     }
+    s.ChromaPairOpen = false;
     if (s.AltChroma) {
         // LineBuffer takes the luminance of the first line of the pair.
         for (uint16_t i = 0; i < s.LineWidth; ++i) {

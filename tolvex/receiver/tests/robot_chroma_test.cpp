@@ -10,6 +10,7 @@
 #include "receiver/tests/air_signal.h"
 #include "receiver/tests/rx_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -109,6 +110,25 @@ TEST(RobotChroma, OneWrongSeparatorDoesNotSwapThePicture)
         const PictureBuffer got = Receive(Rc36Lines(picture, 6, -1, wrong));
         EXPECT_GT(testing::Psnr(clean, got, (wrong / 2) * 2 + 2, 239), 40.0);
     }
+}
+
+TEST(RobotChroma, SeparatorsAllReadAsRyDoNotHoldThePicture)
+{
+    // Every separator reads as R-Y, as deep noise can make them all read:
+    // each pair still completes with its second line, and the picture comes
+    // whole, its rows where they belong.
+    const PictureBuffer picture = testing::ColourTestPicture(320, 256);
+    const Layout l = Rc36Layout();
+    std::vector<uint16_t> lines = Rc36Lines(picture, 6);
+    // Weakly each, below a clear separator, so that no vote of the lines
+    // before builds up to gainsay them.
+    for (std::size_t n = 0; (n + 1) * l.Line <= lines.size(); ++n) {
+        const auto gap = lines.begin() + static_cast<std::ptrdiff_t>(n * l.Line + l.Gap);
+        std::fill_n(gap, l.GapLen - 6, uint16_t { 1900 });
+        std::fill_n(gap, (l.GapLen - 6) / 2, uint16_t { 1500 });
+    }
+    const PictureBuffer got = Receive(lines);
+    EXPECT_EQ(testing::BestRowShift(picture, got, 8, 230), 0);
 }
 
 } // namespace
