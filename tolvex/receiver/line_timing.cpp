@@ -40,6 +40,8 @@ constexpr double kSyncTone = 1200.0;
 /// more than the other in noise alone, where no tone is left to pull [Hz].
 constexpr double kNoisySyncSpread = 60.0;
 constexpr double kLostSyncSpread = 300.0;
+/// The most a clean signal's tones are moved back to their place [Hz].
+constexpr double kMostTuning = 100.0;
 /// The most the pull is taken back by (the share of the tone at least 1 / this).
 constexpr double kMostUnpull = 2.0;
 /// Pulses whose ticks the sums remember (a fade passes in as many), and need
@@ -171,7 +173,16 @@ int32_t LineTiming::Unpulled(int32_t f) const
     }
     const double mean = syncSum_ / syncWeight_;
     const double spread = std::sqrt(std::max(0.0, syncSquares_ / syncWeight_ - mean * mean));
-    if (spread < kNoisySyncSpread || spread > kLostSyncSpread) {
+    if (spread > kLostSyncSpread) {
+        return f;
+    }
+    if (spread < kNoisySyncSpread) {
+        // A clean signal: the sync tone reads where the sender's tuning put
+        // it, and every tone with it.
+        const double off = mean - kSyncTone;
+        if (std::fabs(off) <= kMostTuning) {
+            return static_cast<int32_t>(std::lround(f - off));
+        }
         return f;
     }
     // Noise pulls every estimate towards the middle of the band by the same

@@ -124,11 +124,12 @@ public:
 
     const SlantFit& Fit() const { return fit_; }
 
-    /// A frequency estimate [Hz] as it would read without the pull of the
-    /// noise: in noise the estimates of every tone lie nearer the middle of
-    /// the band, by a share the sync pulses tell (their tone is known). A
-    /// clean signal, or one whose pulses have not been measured, reads as it
-    /// came.
+    /// A frequency estimate [Hz] as the sender meant it: in noise the
+    /// estimates of every tone lie nearer the middle of the band, by a share
+    /// the sync pulses tell (their tone is known), and in a clean signal every
+    /// tone lies off by as much as the sync tone (the sender's or the
+    /// receiver's tuning, up to 100 Hz). Before the pulses are measured, and
+    /// in noise so deep that no tone is left, it reads as it came.
     int32_t Unpulled(int32_t f) const;
 
 private:
