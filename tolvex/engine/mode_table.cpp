@@ -18,9 +18,11 @@ constexpr double kBwLine = 100.0e-3; // [s]
 // "RC72-S": 9 ms sync, 3 ms porch, a 138 ms Y scan, then 6 ms of gap before each
 // 69 ms chroma scan; sent as 21 + 7 + 320 + 14 + 160 + 14 + 160 periods.
 constexpr double kRc72Line = 300.0e-3; // [s]
-// The Scottie rows keep the published scan as 320 periods: their gaps and sync
-// are whole periods carried line by line (scottie_layout.h). The columns give
-// the whole periods nearest to the 9 ms sync and to the 1.5 ms gaps.
+// The Scottie rows keep the published scan as 320 periods, and the line of
+// three scans, three 1.5 ms gaps and a 9 ms sync as published: its gaps and
+// sync are whole periods, the fraction carried from line to line
+// (scottie_layout.h). The columns give the whole periods nearest to the sync
+// and to the gaps.
 constexpr double kSc1Scan = 138.24e-3; // [s] "SC1-S", "SC3-S": line 428.22 ms
 constexpr double kSc2Scan = 88.064e-3; // [s] "SC2-S", "SC4-S": line 277.692 ms
 constexpr double kSdxScan = 345.6e-3; // [s] "SDX-S": line 1050.3 ms

@@ -54,20 +54,37 @@ ScottieGaps ScottieLineGaps(const EngineState& s, uint32_t line)
         return {};
     }
     const auto scan = static_cast<int64_t>(s.LineWidth);
-    // Published scan starts of the line, from the start of the picture's first sync.
-    const double green = p.Sync + line * p.Line + p.Gap;
-    const double blue = green + p.Scan + p.Gap;
-    const double red = blue + p.Scan + p.Sync + p.Gap;
-    const int64_t g = Nearest(green);
-    // The sync ends, which receivers time the lines by, lie nearest their
-    // places; B ends where the sync begins.
-    const int64_t b = Nearest(blue + p.Scan + p.Sync) - s.SyncLen - scan;
-    const int64_t r = Nearest(red);
+    const auto sync = static_cast<int64_t>(s.SyncLen);
+    // The scans after a sync's end at the periods nearest their places.
+    const int64_t red = Nearest(p.Gap);
+    const int64_t green = Nearest(2.0 * p.Gap + p.Scan);
+    const int64_t blue = Nearest(3.0 * p.Gap + 2.0 * p.Scan);
+    // The end of the sync after the line's B, from the start of the first
+    // sync, at the period nearest its place; the line began at the end of
+    // the sync before it.
+    const double syncEnd = 2.0 * p.Sync + 2.0 * (p.Gap + p.Scan) + line * p.Line;
     ScottieGaps gaps;
-    const int64_t redBefore = line == 0 ? s.SyncLen - scan : Nearest(red - p.Line);
-    gaps.BeforeGreen = Whole(g - (redBefore + scan));
-    gaps.BeforeBlue = Whole(b - (g + scan));
-    gaps.BeforeRed = Whole(r - (b + scan + s.SyncLen));
+    gaps.BeforeRed = Whole(red);
+    int64_t blueEnd = 0; // [periods] from the start of the line
+    int64_t lineStart = 0;
+    if (line == 0) {
+        // G after the picture's first sync, where R follows any other.
+        gaps.BeforeGreen = Whole(red);
+        gaps.BeforeBlue = Whole(green - red - scan);
+        blueEnd = green + scan;
+        lineStart = sync;
+    } else {
+        gaps.BeforeGreen = Whole(green - red - scan);
+        gaps.BeforeBlue = Whole(blue - green - scan);
+        blueEnd = blue + scan;
+        lineStart = Nearest(syncEnd - p.Line);
+    }
+    const int64_t rest = Nearest(syncEnd) - sync - (lineStart + blueEnd);
+    if (rest < 0 && line == 0) {
+        // The first line is shorter than the others: its B comes early.
+        gaps.BeforeBlue = Whole(gaps.BeforeBlue + rest);
+    }
+    gaps.BeforeSync = Whole(rest);
     return gaps;
 }
 
@@ -92,10 +109,12 @@ void ScottieComponentDone(EngineState& s, uint16_t k)
     case 1:
         s.GapLen = ScottieLineGaps(s, line).BeforeBlue;
         break;
-    default:
-        s.GapLen = 0;
-        s.PorchLen = ScottieLineGaps(s, line).BeforeRed;
+    default: {
+        const ScottieGaps gaps = ScottieLineGaps(s, line);
+        s.GapLen = gaps.BeforeSync;
+        s.PorchLen = gaps.BeforeRed;
         break;
+    }
     }
 }
 

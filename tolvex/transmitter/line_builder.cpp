@@ -136,8 +136,9 @@ void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneL
 }
 
 /// Scottie: sync, gap, the red of the row before, then gap, G, gap, B of this
-/// line; the first line of a picture is sync, gap, G, gap, B. The gaps are
-/// those of line `line` of the picture, and the red's those of the line before.
+/// line and what the carried fraction leaves before the next sync; the first
+/// line of a picture has no red. The gaps are those of line `line` of the
+/// picture, and the red's those of the line before.
 void ScottieLine(EngineState& s, uint32_t line, bool firstList, ToneList& list)
 {
     const uint16_t width = Width(s);
@@ -158,6 +159,7 @@ void ScottieLine(EngineState& s, uint32_t line, bool firstList, ToneList& list)
     for (uint16_t x = 0; x < width; ++x) {
         list.Emit(row[x].Blue);
     }
+    list.Tone(kPorchFreq, gaps.BeforeSync);
     s.PrevLine = row;
 }
 

@@ -183,7 +183,8 @@ private:
     }
 
     /// Scottie: sync, then (after the first line) the gap and red of the row
-    /// before, then gap, G, gap, B of line n of the picture.
+    /// before, then gap, G, gap, B of line n of the picture and the rest of
+    /// the line before the next sync.
     void ScottieLine(std::vector<uint16_t>& out, const std::vector<Rgb>& line, uint32_t n)
     {
         EngineState& s = state_;
@@ -203,6 +204,7 @@ private:
         for (const Rgb& p : line) {
             Emit(out, p.B);
         }
+        Tone(out, kBlackFreq, gaps.BeforeSync);
         prev_ = line;
         firstLine_ = false;
     }

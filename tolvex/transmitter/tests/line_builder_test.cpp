@@ -160,16 +160,30 @@ TEST_F(LineBuilderTest, ScottieSendsTheRedOfTheRowBeforeAfterItsSync)
         // The 1.5 ms gap in whole periods, rounded down; a gap may take one more.
         const auto gap = static_cast<uint32_t>(1.5e-3 / rig_.State.ModePixelTime);
         Next();
+        std::vector<uint32_t> firstGaps;
         for (uint8_t row = 1; row < 8; ++row) {
+            SCOPED_TRACE(static_cast<int>(row));
             Runs runs = RunsOf(Next());
-            // sync, gap, red of the row before, gap, green, gap, blue of this row
+            // sync, gap, red of the row before, gap, green, gap, blue of this
+            // row, and now and then one period before the next sync
+            if (runs.size() == 8) {
+                EXPECT_EQ(runs.back(), std::make_pair(uint16_t { 1500 }, uint32_t { 1 }));
+                runs.pop_back();
+            }
             ASSERT_EQ(runs.size(), 7u);
+            std::vector<uint32_t> gaps;
             for (const std::size_t k : { 1, 3, 5 }) {
                 EXPECT_EQ(runs[k].first, 1500);
                 EXPECT_GE(runs[k].second, gap);
                 EXPECT_LE(runs[k].second, gap + 1);
+                gaps.push_back(runs[k].second);
                 runs[k].second = 0;
             }
+            // The same gaps after every sync: the scans keep their places from it.
+            if (firstGaps.empty()) {
+                firstGaps = gaps;
+            }
+            EXPECT_EQ(gaps, firstGaps);
             EXPECT_EQ(Describe(runs),
                 Describe({ { 1200, sync }, { 1500, 0 }, { F(10 + row - 1), 320 }, { 1500, 0 },
                     { F(77), 320 }, { 1500, 0 }, { F(99), 320 } }));
