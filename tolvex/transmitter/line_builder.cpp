@@ -139,7 +139,7 @@ void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneL
 /// line and what the carried fraction leaves before the next sync; the first
 /// line of a picture has no red. The gaps are those of line `line` of the
 /// picture, and the red's those of the line before.
-void ScottieLine(EngineState& s, uint32_t line, bool firstList, ToneList& list)
+void ScottieLine(EngineState& s, uint32_t line, bool firstList, LineScratch& w, ToneList& list)
 {
     const uint16_t width = Width(s);
     const LineBufferArray& row = s.LineBuffer;
@@ -161,6 +161,7 @@ void ScottieLine(EngineState& s, uint32_t line, bool firstList, ToneList& list)
     }
     list.Tone(kPorchFreq, gaps.BeforeSync);
     s.PrevLine = row;
+    w.RedOwed = true;
 }
 
 void SingleRowLine(EngineState& s, LineScratch& w, ToneList& list)
@@ -230,10 +231,25 @@ void BuildLineList(
     if (s.LastComponent == 3 || (s.ColourDifference && s.AltChroma)) {
         TwoRowLine(s, source, scratch, list);
     } else if (s.SyncBeforeLast) {
-        ScottieLine(s, ScottieLineOfRow(s, firstRow), firstList, list);
+        ScottieLine(s, ScottieLineOfRow(s, firstRow), firstList, scratch, list);
     } else {
         SingleRowLine(s, scratch, list);
     }
+}
+
+bool BuildClosingList(EngineState& s, LineScratch& scratch, ToneList& list)
+{
+    if (!s.SyncBeforeLast || !scratch.RedOwed) {
+        return false;
+    }
+    scratch.RedOwed = false;
+    list.Clear();
+    list.Tone(kSyncFreq, s.SyncLen);
+    list.Tone(kPorchFreq, ScottieLineGaps(s, 0).BeforeRed);
+    for (uint16_t x = 0; x < Width(s); ++x) {
+        list.Emit(s.PrevLine[x].Red);
+    }
+    return true;
 }
 
 } // namespace tolvex

@@ -90,6 +90,14 @@ public:
             Line(out);
             ++s.TxRow;
         }
+        if (s.SyncBeforeLast && !firstLine_) {
+            // The red of the last row, after one more sync.
+            Tone(out, kSyncFreq, s.SyncLen);
+            Tone(out, kBlackFreq, ScottieLineGaps(s, 0).BeforeRed);
+            for (const Rgb& p : prev_) {
+                Emit(out, p.R);
+            }
+        }
     }
 
 private:

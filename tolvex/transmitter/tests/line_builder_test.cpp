@@ -207,6 +207,28 @@ TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
     EXPECT_EQ(RunsOf(Next())[2], std::make_pair(F(30), uint32_t { 320 }));
 }
 
+TEST_F(LineBuilderTest, ScottieClosesThePictureWithTheLastRed)
+{
+    // Every red follows the sync after its row's blue: the last row's too (the
+    // last two rows are one line in SC4-S).
+    for (const char* mode : { "SC1-S", "SC4-S" }) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        PictureBuffer& p = Source();
+        p.Fill(MakeColour(40, 77, 99));
+        p.FillRect(0, p.Height() - 2, p.Width(), p.Height(), MakeColour(200, 77, 99));
+        AllLengths();
+        ASSERT_TRUE(BuildClosingList(rig_.State, scratch_, list_));
+        EXPECT_EQ(Describe(RunsOf(list_)),
+            Describe(
+                { { 1200, rig_.State.SyncLen }, { 1500, rig_.State.PorchLen }, { F(200), 320 } }));
+        EXPECT_FALSE(BuildClosingList(rig_.State, scratch_, list_)); // once
+    }
+    Start("M1-S");
+    AllLengths();
+    EXPECT_FALSE(BuildClosingList(rig_.State, scratch_, list_));
+}
+
 TEST_F(LineBuilderTest, HalfHeightAveragesEachPairOfRows)
 {
     Start("M3-S");

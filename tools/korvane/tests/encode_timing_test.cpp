@@ -231,7 +231,9 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             }
         }
         const std::size_t lines = rows / layout.RowsPerSync;
-        ASSERT_EQ(starts.size(), mode_->VisCode != 0 ? lines - 1 : lines);
+        // Scottie sends the red of its last row after one more sync.
+        const bool scottie = (mode_->ModeFlags & tolvex::kSyncBeforeLast) != 0;
+        ASSERT_EQ(starts.size(), mode_->VisCode != 0 && !scottie ? lines - 1 : lines);
         const LineFit fit = FitLine(starts);
         // The sync pulses are a whole line apart, within a small part of a
         // sample, and stay on that grid over the whole picture: no drift (an
@@ -242,7 +244,10 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             ASSERT_NEAR(starts[k] - starts[k - 1], line, Ms(0.8) + Ticks(2 * layout.Spread))
                 << "line " << k;
         }
-        picture = starts.back() + line - headerEnd;
+        // The last sync: a line to the tail, or Scottie's gap and red.
+        const uint32_t w = mode_->IsLarge() ? 640 : 320;
+        picture = starts.back() - headerEnd
+            + (scottie ? Ticks(mode_->SyncPixels + mode_->PorchPixels + w) : line);
     } else {
         // AVT: 32 header words of 544 ticks of 0.30514375 ms, each opened by
         // a 1900 Hz marker of 32 ticks; then the lines, on time alone.
