@@ -77,7 +77,9 @@ struct EngineState {
     uint16_t LineWidth = 320; ///< [pixels] per row and per full component: 640 or 320
     uint16_t ImageHeight = 256; ///< [rows] 496 or 256
     uint16_t SyncLen = 0; ///< [pixel periods]
-    uint16_t PorchLen = 0; ///< [pixel periods]
+    /// [pixel periods] Scottie: the porch of the line being received, and the
+    /// gap after the component just received (engine/scottie_layout.h).
+    uint16_t PorchLen = 0;
     uint16_t GapLen = 0; ///< [pixel periods]
     uint16_t ChromaGapLen = 0; ///< [pixel periods]
     uint16_t LastComponent = 0; ///< components - 1 (0..3)

@@ -5,6 +5,7 @@
 #include "engine/avt_header.h"
 #include "engine/call_id.h"
 #include "engine/mode_table.h"
+#include "engine/scottie_layout.h"
 
 #include <cassert>
 #include <cmath>
@@ -122,6 +123,9 @@ void ResetLineState(EngineState& s)
     // The first line of a SyncBeforeLast picture begins, after the initial
     // sync, with the G component.
     s.ComponentIndex = (s.SyncBeforeLast && s.RxRow == 0) ? 1 : 0;
+    if (s.SyncBeforeLast) {
+        ScottieLineReset(s);
+    }
     if (s.SyncLen == 0) {
         s.SyncSearch = false;
     } else {

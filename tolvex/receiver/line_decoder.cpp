@@ -4,6 +4,7 @@
 
 #include "engine/colour_difference.h"
 #include "engine/dsp_port.h"
+#include "engine/scottie_layout.h"
 #include "engine/signal_tables.h"
 
 #include <algorithm>
@@ -246,6 +247,9 @@ bool StoreLevel(EngineState& s, uint8_t c)
         s.ChromaGapCount = k == 0 || (k == 1 && !s.AltChroma) ? s.ChromaGapLen : uint16_t { 0 };
     } else {
         s.ChromaGapCount = 0;
+    }
+    if (s.SyncBeforeLast) {
+        ScottieComponentDone(s, k);
     }
     s.ComponentPos = 0;
     ++k;

@@ -3,6 +3,7 @@
 #include "receiver/line_timing.h"
 
 #include "engine/mode_select.h"
+#include "engine/scottie_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +54,13 @@ constexpr double kSyncSmear = 1.5e-3;
 
 } // namespace
 
-uint32_t NominalLineTicks(const EngineState& s)
+double NominalLineTicks(const EngineState& s)
 {
+    if (s.SyncBeforeLast) {
+        // Scottie: gaps carried line by line, so that the lines average the
+        // published line (engine/scottie_layout.h).
+        return ScottieLinePeriods(s);
+    }
     // As the gates and StoreLevel take them: the sync and the porch, then every
     // component with the gap after it; Robot chroma has one tick for every two
     // columns and the chroma gaps before its components.

@@ -43,8 +43,9 @@
 namespace tolvex {
 
 /// Ticks of one line of the current mode as the line decoder counts them (sync,
-/// porch, components, gaps and chroma gaps): one line pair for PD.
-uint32_t NominalLineTicks(const EngineState& state);
+/// porch, components, gaps and chroma gaps): one line pair for PD. Scottie
+/// lines differ by a tick as their gaps carry the fraction: their mean.
+double NominalLineTicks(const EngineState& state);
 
 class LineTiming {
 public:

@@ -3,6 +3,7 @@
 #include "transmitter/line_builder.h"
 
 #include "engine/colour_difference.h"
+#include "engine/scottie_layout.h"
 #include "engine/signal_tables.h"
 
 #include <algorithm>
@@ -134,7 +135,36 @@ void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneL
     }
 }
 
-void SingleRowLine(EngineState& s, LineScratch& w, bool firstList, ToneList& list)
+/// Scottie: sync, gap, the red of the row before, then gap, G, gap, B of this
+/// line and what the carried fraction leaves before the next sync; the first
+/// line of a picture has no red. The gaps are those of line `line` of the
+/// picture, and the red's those of the line before.
+void ScottieLine(EngineState& s, uint32_t line, bool firstList, LineScratch& w, ToneList& list)
+{
+    const uint16_t width = Width(s);
+    const LineBufferArray& row = s.LineBuffer;
+    const ScottieGaps gaps = ScottieLineGaps(s, line);
+    list.Tone(kSyncFreq, s.SyncLen);
+    if (!firstList && line > 0) {
+        list.Tone(kPorchFreq, ScottieLineGaps(s, line - 1).BeforeRed);
+        for (uint16_t x = 0; x < width; ++x) {
+            list.Emit(s.PrevLine[x].Red);
+        }
+    }
+    list.Tone(kPorchFreq, gaps.BeforeGreen);
+    for (uint16_t x = 0; x < width; ++x) {
+        list.Emit(row[x].Green);
+    }
+    list.Tone(kPorchFreq, gaps.BeforeBlue);
+    for (uint16_t x = 0; x < width; ++x) {
+        list.Emit(row[x].Blue);
+    }
+    list.Tone(kPorchFreq, gaps.BeforeSync);
+    s.PrevLine = row;
+    w.RedOwed = true;
+}
+
+void SingleRowLine(EngineState& s, LineScratch& w, ToneList& list)
 {
     const uint16_t width = Width(s);
     LineBufferArray& line = s.LineBuffer;
@@ -158,22 +188,11 @@ void SingleRowLine(EngineState& s, LineScratch& w, bool firstList, ToneList& lis
             ColourDifferenceComponent(s, i, w, list);
             continue;
         }
-        if (i == 0 && s.SyncBeforeLast && !s.Luminance) {
-            // The red of the row before follows this line's sync; the first
-            // line of a picture has none.
-            if (!firstList) {
-                for (uint16_t x = 0; x < width; ++x) {
-                    list.Emit(s.PrevLine[x].Red);
-                }
-            }
-        } else {
-            for (uint16_t x = 0; x < width; ++x) {
-                list.Emit(Component(line[x], i));
-            }
+        for (uint16_t x = 0; x < width; ++x) {
+            list.Emit(Component(line[x], i));
         }
         list.Tone(kPorchFreq, s.GapLen);
     }
-    s.PrevLine = line;
 }
 
 } // namespace
@@ -182,6 +201,7 @@ void BuildLineList(
     EngineState& s, const PictureBuffer& source, LineScratch& scratch, ToneList& list)
 {
     const uint16_t width = Width(s);
+    const uint16_t firstRow = s.TxRow;
     ReadRow(source, uint32_t { s.LineOffset } + s.TxRow, width, s.LineBuffer);
 
     bool merge = false;
@@ -210,9 +230,26 @@ void BuildLineList(
     scratch.FirstList = false;
     if (s.LastComponent == 3 || (s.ColourDifference && s.AltChroma)) {
         TwoRowLine(s, source, scratch, list);
+    } else if (s.SyncBeforeLast) {
+        ScottieLine(s, ScottieLineOfRow(s, firstRow), firstList, scratch, list);
     } else {
-        SingleRowLine(s, scratch, firstList, list);
+        SingleRowLine(s, scratch, list);
     }
+}
+
+bool BuildClosingList(EngineState& s, LineScratch& scratch, ToneList& list)
+{
+    if (!s.SyncBeforeLast || !scratch.RedOwed) {
+        return false;
+    }
+    scratch.RedOwed = false;
+    list.Clear();
+    list.Tone(kSyncFreq, s.SyncLen);
+    list.Tone(kPorchFreq, ScottieLineGaps(s, 0).BeforeRed);
+    for (uint16_t x = 0; x < Width(s); ++x) {
+        list.Emit(s.PrevLine[x].Red);
+    }
+    return true;
 }
 
 } // namespace tolvex

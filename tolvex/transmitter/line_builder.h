@@ -29,6 +29,8 @@ struct LineScratch {
     /// The next list is the first of the picture. A Scottie picture starts
     /// with G after the sync, so its first line carries no red.
     bool FirstList = true;
+    /// Scottie: the red of the last row built is still to be sent.
+    bool RedOwed = false;
 };
 
 /// Frequencies of the line signals [Hz].
@@ -43,6 +45,11 @@ inline constexpr uint16_t kByGapFreq = 2300; ///< the gap before a B-Y chroma pa
 /// leaves `ToneListNext` at 0.
 void BuildLineList(
     EngineState& state, const PictureBuffer& source, LineScratch& scratch, ToneList& list);
+
+/// After the last list of a Scottie picture: the list of its last red, which
+/// follows a sync as every other red does (sync, gap, R). False, and nothing
+/// built, when no red is owed.
+bool BuildClosingList(EngineState& state, LineScratch& scratch, ToneList& list);
 
 } // namespace tolvex
 

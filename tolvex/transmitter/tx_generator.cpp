@@ -131,6 +131,7 @@ void TxGenerator::BuildFirstList()
     PhaseEntered = false;
     tailSent_ = false;
     scratch_.FirstList = true;
+    scratch_.RedOwed = false;
     BuildNextList();
 }
 
@@ -211,6 +212,12 @@ bool TxGenerator::RefillDriver()
             ++s.TxRow;
             if (uint32_t { s.LineOffset } + s.TxRow + 1 <= s.ImageHeight) {
                 BuildNextList();
+                continue;
+            }
+            if (BuildClosingList(s, scratch_, tones_)) {
+                // Scottie: the red of the last row follows one more sync; the
+                // row count stays at the picture's end.
+                --s.TxRow;
                 continue;
             }
             // The picture is done.

@@ -124,8 +124,7 @@ TEST(ModeTable, LineDurationsOfTheLayouts)
         uint32_t periods;
         double ms;
     };
-    const Case cases[]
-        = { { 0, 981, 428.22 }, { 7, 975, 446.45 }, { 19, 546, 150.0 }, { 33, 2676, 508.48 } };
+    const Case cases[] = { { 7, 975, 446.45 }, { 19, 546, 150.0 }, { 33, 2676, 508.48 } };
     for (const auto& c : cases) {
         const ModeInfo& m = ModeTable[c.row];
         SCOPED_TRACE(m.Name);
@@ -139,6 +138,31 @@ TEST(ModeTable, LineDurationsOfTheLayouts)
         }
         EXPECT_EQ(periods, c.periods);
         EXPECT_NEAR(periods * m.PixelTime * 1000.0, c.ms, 0.01);
+    }
+}
+
+// The Scottie rows: the published scan is 320 periods, the columns hold the
+// whole periods nearest to the 9 ms sync and the 1.5 ms gaps, and the line
+// of three scans, three gaps and a sync is the published one.
+TEST(ModeTable, ScottieRowsKeepThePublishedScan)
+{
+    struct Case {
+        uint16_t row;
+        double scanMs, lineMs;
+        uint8_t sync, gap;
+    };
+    const Case cases[] = { { 0, 138.24, 428.22, 21, 3 }, { 1, 88.064, 277.692, 33, 5 },
+        { 2, 138.24, 428.22, 21, 3 }, { 3, 88.064, 277.692, 33, 5 }, { 4, 345.6, 1050.3, 8, 1 },
+        { 5, 172.646372, 531.439117, 17, 3 } };
+    for (const auto& c : cases) {
+        const ModeInfo& m = ModeTable[c.row];
+        SCOPED_TRACE(m.Name);
+        EXPECT_TRUE(m.ModeFlags & kSyncBeforeLast);
+        EXPECT_NEAR(320 * m.PixelTime * 1e3, c.scanMs, 1e-6);
+        EXPECT_NEAR((3 * (320 * m.PixelTime + 1.5e-3) + 9e-3) * 1e3, c.lineMs, 1e-6);
+        EXPECT_EQ(m.SyncPixels, c.sync);
+        EXPECT_EQ(m.PorchPixels, c.gap);
+        EXPECT_EQ(m.GapPixels, c.gap);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/headless_services.h"
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
+#include "engine/scottie_layout.h"
 #include "engine/signal_tables.h"
 #include "engine/vis_header.h"
 #include "receiver/tests/tick_dsp.h"
@@ -89,6 +90,14 @@ public:
             Line(out);
             ++s.TxRow;
         }
+        if (s.SyncBeforeLast && !firstLine_) {
+            // The red of the last row, after one more sync.
+            Tone(out, kSyncFreq, s.SyncLen);
+            Tone(out, kBlackFreq, ScottieLineGaps(s, 0).BeforeRed);
+            for (const Rgb& p : prev_) {
+                Emit(out, p.R);
+            }
+        }
     }
 
 private:
@@ -114,6 +123,7 @@ private:
     {
         EngineState& s = state_;
         const int w = s.LineWidth;
+        const uint16_t first = s.TxRow;
         std::vector<Rgb> line = Row(s.LineOffset + s.TxRow);
         bool merge = false;
         if (--s.StretchCount == 0) {
@@ -143,6 +153,10 @@ private:
                 p = { p.G, p.B, p.R };
             }
         }
+        if (s.SyncBeforeLast) {
+            ScottieLine(out, line, ScottieLineOfRow(s, first));
+            return;
+        }
         Tone(out, kSyncFreq, s.SyncLen);
         Tone(out, kBlackFreq, s.PorchLen);
         std::vector<int> y(static_cast<std::size_t>(w));
@@ -169,18 +183,36 @@ private:
                 }
                 continue;
             }
-            // The first line of a picture has no red of a row before it (also
-            // for half height, where the row counter has already moved on).
-            const bool fromPrev = s.SyncBeforeLast && !s.Luminance && i == 0;
-            if (!(fromPrev && firstLine_)) {
-                for (int x = 0; x < w; ++x) {
-                    const Rgb& p = fromPrev ? prev_[static_cast<std::size_t>(x)]
-                                            : line[static_cast<std::size_t>(x)];
-                    Emit(out, i == 0 ? p.R : (i == 1 ? p.G : p.B));
-                }
+            for (const Rgb& p : line) {
+                Emit(out, i == 0 ? p.R : (i == 1 ? p.G : p.B));
             }
             Tone(out, kBlackFreq, s.GapLen);
         }
+    }
+
+    /// Scottie: sync, then (after the first line) the gap and red of the row
+    /// before, then gap, G, gap, B of line n of the picture and the rest of
+    /// the line before the next sync.
+    void ScottieLine(std::vector<uint16_t>& out, const std::vector<Rgb>& line, uint32_t n)
+    {
+        EngineState& s = state_;
+        Tone(out, kSyncFreq, s.SyncLen);
+        if (!firstLine_) {
+            Tone(out, kBlackFreq, ScottieLineGaps(s, n - 1).BeforeRed);
+            for (const Rgb& p : prev_) {
+                Emit(out, p.R);
+            }
+        }
+        const ScottieGaps gaps = ScottieLineGaps(s, n);
+        Tone(out, kBlackFreq, gaps.BeforeGreen);
+        for (const Rgb& p : line) {
+            Emit(out, p.G);
+        }
+        Tone(out, kBlackFreq, gaps.BeforeBlue);
+        for (const Rgb& p : line) {
+            Emit(out, p.B);
+        }
+        Tone(out, kBlackFreq, gaps.BeforeSync);
         prev_ = line;
         firstLine_ = false;
     }

@@ -38,7 +38,9 @@ constexpr std::size_t kM1Line = 975;
 
 TEST(LineTiming, NominalLineTicksAreThoseTheDecoderCounts)
 {
-    // Free running, a line takes exactly its nominal ticks, whatever the tone.
+    // Free running, a line takes exactly its nominal ticks, whatever the tone;
+    // Scottie lines carry a fraction and take the ticks next to it, their
+    // mean the nominal.
     for (uint16_t row = 0; row < kModeCount; ++row) {
         const ModeInfo& mode = ModeTable[row];
         if (!mode.Selectable() || mode.SyncPixels == 0) {
@@ -53,17 +55,25 @@ TEST(LineTiming, NominalLineTicksAreThoseTheDecoderCounts)
         s.SyncLock = false;
         ResetLineState(s);
         s.SyncSearch = false;
-        const uint32_t nominal = NominalLineTicks(s);
+        const double nominal = NominalLineTicks(s);
+        PictureBuffer picture(640, 496);
+        RowRange changed;
+        constexpr std::size_t kLines = 9;
         std::vector<uint32_t> ends;
-        for (uint32_t t = 0; t < 4 * nominal && ends.size() < 3; ++t) {
+        for (uint32_t t = 0; t < (kLines + 2) * nominal && ends.size() < kLines + 1; ++t) {
             const uint16_t before = s.SyncCount;
-            PixelTick(rx.Ctx, rx.Session.Histogram, 1900);
+            if (PixelTick(rx.Ctx, rx.Session.Histogram, 1900)) {
+                WriteLine(s, picture, changed);
+            }
             if (before >= s.SyncLen && s.SyncCount == 0) {
                 ends.push_back(t);
             }
         }
-        ASSERT_EQ(ends.size(), 3u);
-        EXPECT_EQ(ends[2] - ends[1], nominal);
+        ASSERT_EQ(ends.size(), kLines + 1);
+        for (std::size_t k = 2; k <= kLines; ++k) {
+            EXPECT_LT(std::fabs(ends[k] - ends[k - 1] - nominal), 1.0) << "line " << k;
+        }
+        EXPECT_LT(std::fabs(ends[kLines] - ends[1] - (kLines - 1) * nominal), 1.0);
     }
 }
 

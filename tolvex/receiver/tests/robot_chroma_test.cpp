@@ -32,8 +32,8 @@ Layout Rc36Layout()
     RxEngine rx;
     rx.Mode(kRc36);
     const EngineState& s = rx.State;
-    return { NominalLineTicks(s), static_cast<std::size_t>(s.SyncLen + s.PorchLen + s.LineWidth),
-        s.ChromaGapLen };
+    return { static_cast<std::size_t>(NominalLineTicks(s)),
+        static_cast<std::size_t>(s.SyncLen + s.PorchLen + s.LineWidth), s.ChromaGapLen };
 }
 
 /// The lines of a Robot 36 picture with the chroma gaps changed: `porch`

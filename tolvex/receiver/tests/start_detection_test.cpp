@@ -242,10 +242,10 @@ TEST(SyncStart, SquelchRaisesTheLowestVideoToneAndBothTimes)
         RxEngine rx;
         rx.Mode(kSc1);
         SencebarChange(rx.Ctx, 300);
-        ASSERT_EQ(rx.State.VideoNeeded, 687);
-        ASSERT_EQ(rx.State.SyncTicksNeeded, 458);
-        rx.Feed(c.video, 687);
-        rx.Feed(1200, 458);
+        ASSERT_EQ(rx.State.VideoNeeded, 694);
+        ASSERT_EQ(rx.State.SyncTicksNeeded, 462);
+        rx.Feed(c.video, 694);
+        rx.Feed(1200, 462);
         rx.Run();
         EXPECT_EQ(rx.State.Receiving, c.starts);
     }

@@ -108,8 +108,10 @@ TEST_F(LineBuilderTest, LayoutsOfAUniformPicture)
         { "P3-L", 25 + 5 + 3 * 645,
             { { 1200, 25 }, { 1500, 5 }, { F(200), 640 }, { 1500, 5 }, { F(100), 640 }, { 1500, 5 },
                 { F(50), 640 }, { 1500, 5 } } },
-        // Scottie, first line: sync, then G and B; its red follows the next sync.
-        { "SC1-S", 661, { { 1200, 21 }, { F(100), 320 }, { F(50), 320 } } },
+        // Scottie, first line: sync, gap, G, gap, B; its red follows the next
+        // sync. The 1.5 ms gaps are 3.47 periods: 3 or 4 as the fraction is carried.
+        { "SC1-S", 668,
+            { { 1200, 21 }, { 1500, 3 }, { F(100), 320 }, { 1500, 4 }, { F(50), 320 } } },
         // Robot 72: Y, then R-Y and B-Y at half resolution, each after a gap
         // of 14 periods (6.03 ms): 1500 Hz before R-Y, 2300 Hz before B-Y.
         { "RC72-S", 696,
@@ -151,16 +153,40 @@ TEST_F(LineBuilderTest, ScottieSendsTheRedOfTheRowBeforeAfterItsSync)
         Start(mode);
         PictureBuffer& p = Source();
         for (int y = 0; y < p.Height(); ++y) {
-            p.FillRect(0, y, p.Width(), y + 1, MakeColour(static_cast<uint8_t>(y), 77, 99));
+            // red 10 + row: never the gaps' 1500 Hz
+            p.FillRect(0, y, p.Width(), y + 1, MakeColour(static_cast<uint8_t>(10 + y), 77, 99));
         }
         const uint16_t sync = rig_.State.SyncLen;
-        EXPECT_EQ(Next().ToneListCount, sync + 640u);
-        for (uint8_t row = 1; row < 4; ++row) {
-            const Runs runs = RunsOf(Next());
-            EXPECT_EQ(list_.ToneListCount, sync + 960u);
-            // sync, red of the row before, green, blue of this row
+        // The 1.5 ms gap in whole periods, rounded down; a gap may take one more.
+        const auto gap = static_cast<uint32_t>(1.5e-3 / rig_.State.ModePixelTime);
+        Next();
+        std::vector<uint32_t> firstGaps;
+        for (uint8_t row = 1; row < 8; ++row) {
+            SCOPED_TRACE(static_cast<int>(row));
+            Runs runs = RunsOf(Next());
+            // sync, gap, red of the row before, gap, green, gap, blue of this
+            // row, and now and then one period before the next sync
+            if (runs.size() == 8) {
+                EXPECT_EQ(runs.back(), std::make_pair(uint16_t { 1500 }, uint32_t { 1 }));
+                runs.pop_back();
+            }
+            ASSERT_EQ(runs.size(), 7u);
+            std::vector<uint32_t> gaps;
+            for (const std::size_t k : { 1, 3, 5 }) {
+                EXPECT_EQ(runs[k].first, 1500);
+                EXPECT_GE(runs[k].second, gap);
+                EXPECT_LE(runs[k].second, gap + 1);
+                gaps.push_back(runs[k].second);
+                runs[k].second = 0;
+            }
+            // The same gaps after every sync: the scans keep their places from it.
+            if (firstGaps.empty()) {
+                firstGaps = gaps;
+            }
+            EXPECT_EQ(gaps, firstGaps);
             EXPECT_EQ(Describe(runs),
-                Describe({ { 1200, sync }, { F(row - 1), 320 }, { F(77), 320 }, { F(99), 320 } }));
+                Describe({ { 1200, sync }, { 1500, 0 }, { F(10 + row - 1), 320 }, { 1500, 0 },
+                    { F(77), 320 }, { 1500, 0 }, { F(99), 320 } }));
         }
     }
 }
@@ -174,11 +200,33 @@ TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
     Next();
     Next(); // PrevLine now holds a white row
     Start("SC3-S");
-    Source().Fill(MakeColour(0, 100, 50));
-    EXPECT_EQ(
-        Describe(RunsOf(Next())), Describe({ { 1200, 21 }, { F(100), 320 }, { F(50), 320 } }));
+    Source().Fill(MakeColour(30, 100, 50));
+    EXPECT_EQ(Describe(RunsOf(Next())),
+        Describe({ { 1200, 21 }, { 1500, 3 }, { F(100), 320 }, { 1500, 4 }, { F(50), 320 } }));
     EXPECT_EQ(rig_.State.TxRow, 2); // two rows consumed
-    EXPECT_EQ(RunsOf(Next())[1], std::make_pair(F(0), uint32_t { 320 }));
+    EXPECT_EQ(RunsOf(Next())[2], std::make_pair(F(30), uint32_t { 320 }));
+}
+
+TEST_F(LineBuilderTest, ScottieClosesThePictureWithTheLastRed)
+{
+    // Every red follows the sync after its row's blue: the last row's too (the
+    // last two rows are one line in SC4-S).
+    for (const char* mode : { "SC1-S", "SC4-S" }) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        PictureBuffer& p = Source();
+        p.Fill(MakeColour(40, 77, 99));
+        p.FillRect(0, p.Height() - 2, p.Width(), p.Height(), MakeColour(200, 77, 99));
+        AllLengths();
+        ASSERT_TRUE(BuildClosingList(rig_.State, scratch_, list_));
+        EXPECT_EQ(Describe(RunsOf(list_)),
+            Describe(
+                { { 1200, rig_.State.SyncLen }, { 1500, rig_.State.PorchLen }, { F(200), 320 } }));
+        EXPECT_FALSE(BuildClosingList(rig_.State, scratch_, list_)); // once
+    }
+    Start("M1-S");
+    AllLengths();
+    EXPECT_FALSE(BuildClosingList(rig_.State, scratch_, list_));
 }
 
 TEST_F(LineBuilderTest, HalfHeightAveragesEachPairOfRows)
@@ -218,10 +266,19 @@ TEST_F(LineBuilderTest, ListsPerPicture)
         Start(c.mode);
         EXPECT_EQ(AllLengths(), std::vector<uint32_t>(c.lists, c.length));
     }
+    // Scottie: every list after the first runs from one sync to the next, a
+    // line of 991 or 992 periods as the fraction is carried; together they
+    // last the published 428.22 ms lines to within a period.
     Start("SC1-S");
-    std::vector<uint32_t> scottie(256, 981);
-    scottie[0] = 661;
-    EXPECT_EQ(AllLengths(), scottie);
+    const std::vector<uint32_t> scottie = AllLengths();
+    ASSERT_EQ(scottie.size(), 256u);
+    EXPECT_EQ(scottie[0], 668u);
+    uint64_t sum = 0;
+    for (std::size_t n = 1; n < scottie.size(); ++n) {
+        EXPECT_TRUE(scottie[n] == 991 || scottie[n] == 992) << n << ": " << scottie[n];
+        sum += scottie[n];
+    }
+    EXPECT_NEAR(sum * rig_.State.ModePixelTime, 255 * 428.22e-3, rig_.State.ModePixelTime);
 }
 
 TEST_F(LineBuilderTest, GreyWhiteIsLuminance254)

@@ -82,7 +82,7 @@ constexpr double kLineTolerance = 7e-6; // [relative]
 constexpr double kOneSample = 1.0 / 44100.0;
 
 struct Measured {
-    double LineS = 0.0; ///< [s] a steady line (the second list), per sync
+    double LineS = 0.0; ///< [s] a steady line (the lists after the first), per sync
     double PictureS = 0.0; ///< [s] every list of the picture
     uint32_t Lines = 0; ///< lines sent (syncs, or lists without sync)
 };
@@ -106,16 +106,21 @@ Measured Measure(TxRig& rig)
     LineScratch scratch;
     ToneList list;
     Measured m;
+    double steadyS = 0.0;
+    uint32_t steadyLines = 0;
     s.TxRow = 0;
     for (uint32_t n = 0; s.LineOffset + s.TxRow < s.ImageHeight; ++n, ++s.TxRow) {
         BuildLineList(s, source, scratch, list);
         const uint32_t lines = std::max<uint32_t>(SyncsIn(list), 1);
         m.PictureS += list.ToneListCount * t;
         m.Lines += lines;
-        if (n == 1) {
-            m.LineS = list.ToneListCount * t / lines;
+        if (n >= 1) {
+            // Scottie lines differ by a period as their gaps carry the fraction.
+            steadyS += list.ToneListCount * t;
+            steadyLines += lines;
         }
     }
+    m.LineS = steadyS / std::max<uint32_t>(steadyLines, 1);
     return m;
 }
 
@@ -145,14 +150,18 @@ TEST(PublishedTimings, EveryRowHasItsCodeSizeAndLineTime)
     }
 }
 
-// The line of each adopted layout, part by part [pixel periods], and where
-// its scans start against the published times: within a fraction of a period.
+// A line of each adopted layout, part by part [pixel periods], and where its
+// scans start against the published times, from the start of the picture:
+// within a fraction of a period (Scottie carries its gaps' fraction from line
+// to line, so the scans after a gap start within half a period).
 TEST(PublishedTimings, AdoptedLayoutsPartByPart)
 {
     struct Case {
         const char* mode;
         std::vector<std::pair<uint16_t, uint32_t>> parts; // tone (0: picture), periods
         std::vector<double> scanStartsMs; // published
+        uint32_t list = 0; // the list of the picture checked
+        double within = 0.25; // [periods]
     };
     const Case cases[] = {
         { "SC180-S", { { 1200, 7 }, { 1500, 1 }, { 0, 320 }, { 0, 320 }, { 0, 320 } },
@@ -163,6 +172,17 @@ TEST(PublishedTimings, AdoptedLayoutsPartByPart)
             { { 1200, 21 }, { 1500, 7 }, { 0, 320 }, { 1500, 14 }, { 0, 160 }, { 2300, 14 },
                 { 0, 160 } },
             { 12.0, 156.0, 231.0 } },
+        // Scottie S1: sync 9 ms, gap 1.5 ms, G, gap, B, sync, gap, R of 138.24 ms.
+        { "SC1-S", { { 1200, 21 }, { 1500, 3 }, { 0, 320 }, { 1500, 4 }, { 0, 320 } },
+            { 10.5, 150.24 }, 0, 0.5 },
+        { "SC1-S",
+            { { 1200, 21 }, { 1500, 3 }, { 0, 320 }, { 1500, 4 }, { 0, 320 }, { 1500, 3 },
+                { 0, 320 } },
+            { 298.98, 438.72, 578.46 }, 1, 0.5 },
+        { "SC1-S",
+            { { 1200, 21 }, { 1500, 3 }, { 0, 320 }, { 1500, 4 }, { 0, 320 }, { 1500, 3 },
+                { 0, 320 } },
+            { 727.2, 866.94, 1006.68 }, 2, 0.5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -173,13 +193,16 @@ TEST(PublishedTimings, AdoptedLayoutsPartByPart)
         source.Fill(MakeColour(250, 250, 250)); // no picture tone is a line tone
         LineScratch scratch;
         ToneList list;
-        rig.State.TxRow = 0;
-        BuildLineList(rig.State, source, scratch, list);
+        uint32_t before = 0; // [periods] of the lists before
+        for (rig.State.TxRow = 0; rig.State.TxRow <= c.list; ++rig.State.TxRow) {
+            before += list.ToneListCount;
+            BuildLineList(rig.State, source, scratch, list);
+        }
         uint32_t at = 0;
         std::vector<double> scanStarts;
         for (const auto& [tone, periods] : c.parts) {
             if (tone == 0) {
-                scanStarts.push_back(at * t * 1e3);
+                scanStarts.push_back((before + at) * t * 1e3);
             }
             for (uint32_t i = 0; i < periods; ++i, ++at) {
                 ASSERT_LT(at, list.ToneListCount);
@@ -191,7 +214,7 @@ TEST(PublishedTimings, AdoptedLayoutsPartByPart)
         EXPECT_EQ(at, list.ToneListCount);
         ASSERT_EQ(scanStarts.size(), c.scanStartsMs.size());
         for (std::size_t k = 0; k < scanStarts.size(); ++k) {
-            EXPECT_NEAR(scanStarts[k], c.scanStartsMs[k], 0.25 * t * 1e3) << "scan " << k;
+            EXPECT_NEAR(scanStarts[k], c.scanStartsMs[k], c.within * t * 1e3) << "scan " << k;
         }
     }
 }

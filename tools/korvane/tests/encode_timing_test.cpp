@@ -8,6 +8,7 @@
 // from the mode table's columns and the standard layouts, not from the
 // transmitter's code.
 #include "engine/mode_table.h"
+#include "engine/scottie_layout.h"
 #include "image/bitmap_writer.h"
 #include "image/picture_buffer.h"
 #include "run_command.h"
@@ -69,17 +70,20 @@ tolvex::PictureBuffer TestPicture(bool large)
 }
 
 /// The standard line of the mode [pixel periods] (one sync to the next), and
-/// the rows each sync stands for.
+/// the rows each sync stands for. Scottie lines differ by a period as their
+/// gaps carry the published fraction: `Periods` is their mean, and a sync lies
+/// up to half a period off the grid.
 struct Layout {
-    uint32_t Periods;
+    double Periods;
     uint32_t RowsPerSync;
+    double Spread = 0.0; ///< [pixel periods] of a sync about the grid
 };
 
 Layout StandardLayout(const ModeInfo& m)
 {
     const uint32_t w = m.IsLarge() ? 640 : 320;
     const uint32_t c = m.ComponentCount();
-    const uint32_t head = uint32_t { m.SyncPixels } + m.PorchPixels;
+    const double head = uint32_t { m.SyncPixels } + m.PorchPixels;
     const bool colourDifference = (m.ModeFlags & tolvex::kColourDifference) != 0;
     const bool half = (m.ModeFlags & tolvex::kHalfHeight) != 0;
     if (c == 4) {
@@ -91,7 +95,12 @@ Layout StandardLayout(const ModeInfo& m)
     if (colourDifference) { // Y, gap, R-Y, gap, B-Y
         return { head + w + 2u * m.ChromaGapPixels + w, 1 };
     }
-    return { head + c * (w + m.GapPixels), half ? 2u : 1u };
+    if ((m.ModeFlags & tolvex::kSyncBeforeLast) != 0) {
+        const double gap = tolvex::kScottieGapTime / m.PixelTime;
+        const double sync = tolvex::kScottieSyncTime / m.PixelTime;
+        return { 3.0 * (w + gap) + sync, half ? 2u : 1u, 0.5 };
+    }
+    return { static_cast<double>(head + c * (w + m.GapPixels)), half ? 2u : 1u };
 }
 
 class EncodeTiming : public ::testing::TestWithParam<Case> {
@@ -222,17 +231,23 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             }
         }
         const std::size_t lines = rows / layout.RowsPerSync;
-        ASSERT_EQ(starts.size(), mode_->VisCode != 0 ? lines - 1 : lines);
+        // Scottie sends the red of its last row after one more sync.
+        const bool scottie = (mode_->ModeFlags & tolvex::kSyncBeforeLast) != 0;
+        ASSERT_EQ(starts.size(), mode_->VisCode != 0 && !scottie ? lines - 1 : lines);
         const LineFit fit = FitLine(starts);
         // The sync pulses are a whole line apart, within a small part of a
         // sample, and stay on that grid over the whole picture: no drift (an
         // edge moves with the phase of the tone before it, under a half cycle).
         EXPECT_NEAR(fit.Slope, line, 0.05) << "line period [samples]";
-        EXPECT_LT(fit.MaxResidual, Ms(0.4));
+        EXPECT_LT(fit.MaxResidual, Ms(0.4) + Ticks(layout.Spread));
         for (std::size_t k = 1; k < starts.size(); ++k) {
-            ASSERT_NEAR(starts[k] - starts[k - 1], line, Ms(0.8)) << "line " << k;
+            ASSERT_NEAR(starts[k] - starts[k - 1], line, Ms(0.8) + Ticks(2 * layout.Spread))
+                << "line " << k;
         }
-        picture = starts.back() + line - headerEnd;
+        // The last sync: a line to the tail, or Scottie's gap and red.
+        const uint32_t w = mode_->IsLarge() ? 640 : 320;
+        picture = starts.back() - headerEnd
+            + (scottie ? Ticks(mode_->SyncPixels + mode_->PorchPixels + w) : line);
     } else {
         // AVT: 32 header words of 544 ticks of 0.30514375 ms, each opened by
         // a 1900 Hz marker of 32 ticks; then the lines, on time alone.
