@@ -411,6 +411,37 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     if (best - second < kMinMargin) {
         return false;
     }
+    // The same votes weighed about their own mean judge a word by the pattern
+    // of its bits alone, whatever moved all of them: where that tells another
+    // word far more clearly, the noise has moved every bit, and the pattern
+    // is taken.
+    {
+        int64_t centre = 0;
+        for (const int64_t v : votes) {
+            centre += v;
+        }
+        centre /= static_cast<int64_t>(votes.size());
+        int64_t patternBest = std::numeric_limits<int64_t>::min();
+        int64_t patternSecond = patternBest;
+        uint8_t patternWord = 0;
+        for (const uint8_t w : KnownWords()) {
+            int64_t score = 0;
+            for (uint32_t k = 0; k < 8; ++k) {
+                const int64_t v = votes[k] - centre;
+                score += ((w >> k) & 1u) != 0 ? -v : v;
+            }
+            if (score > patternBest) {
+                patternSecond = patternBest;
+                patternBest = score;
+                patternWord = w;
+            } else if (score > patternSecond) {
+                patternSecond = score;
+            }
+        }
+        if (patternWord != word && patternBest - patternSecond >= 2 * (best - second)) {
+            word = patternWord;
+        }
+    }
     // The word must show both tones, apart by what a header's two tones give
     // and on either side of the start bit's, none of them further off than
     // the bit tones can lie: one tone held through the bits, or a start bit
