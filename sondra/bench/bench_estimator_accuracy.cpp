@@ -6,7 +6,8 @@
 // 0.19 to 1 ms at 22050 and 44100 Hz, the crossing estimator (at its best lag
 // of 0..3 pixels) beside the noise-robust one (at no lag), and where the
 // noise-robust one puts a step from 1500 to 2300 Hz, the candidate designs of
-// its filters side by side, and what its flanks take off the error in noise.
+// its filters side by side, the candidates of its wide band, and what its
+// flanks take off the error in noise.
 // Tables for the eye; the arguments of `make bench` are ignored.
 #include "estimator/noise_estimator.h"
 #include "estimator/tests/noise_measure.h"
@@ -210,6 +211,7 @@ void DesignTable()
         NoiseDesign design;
         design.HalfWidth = d.halfWidth;
         design.Length = d.length;
+        design.WideLength = 0.0; // the long band alone
         std::printf("%5.0f Hz, %4.2f ms       ", d.halfWidth, d.length * 1e3);
         for (double snr : { 300.0, 10.0, 0.0, -5.0 }) {
             const double constant = MeasureRms(1 | kWidthNoise, 22050, 22050.0, 0.4578923745e-3,
@@ -217,6 +219,38 @@ void DesignTable()
             const double runs = MeasureRms(1 | kWidthNoise, 22050, 22050.0, 0.4578923745e-3,
                 Pattern::Runs, snr, 6000, 0, &design);
             std::printf(" %7.1f/%-7.1f", constant, runs);
+        }
+        std::printf("\n");
+    }
+}
+
+// The wide band's candidates, read alone (at every signal) and with the blend
+// by the signal's share as designed: detail (runs) clean and at 10 dB, against
+// the long band alone. Pixels of M1 and of Robot 36's luminance at 22050 Hz.
+void WideTable()
+{
+    std::printf("\nWide band at 22050 Hz, RMS error of runs [Hz] M1 / R36 pixels\n");
+    std::printf("%-24s %15s %15s %15s\n", "half width, length", "clean", "SNR 10 dB", "SNR 5 dB");
+    const struct {
+        double halfWidth; // [Hz]
+        double length; // [s]; 0 = the long band alone
+    } designs[] = { { 0, 0 }, { 900, 1.5e-3 }, { 1000, 1.5e-3 }, { 1100, 1.2e-3 }, { 1300, 1.2e-3 },
+        { 1300, 1.6e-3 }, { 1500, 1.0e-3 } };
+    for (const auto& d : designs) {
+        NoiseDesign design;
+        design.WideHalfWidth = d.halfWidth;
+        design.WideLength = d.length;
+        if (d.length > 0.0)
+            std::printf("%5.0f Hz, %4.2f ms         ", d.halfWidth, d.length * 1e3);
+        else
+            std::printf("%-24s ", "long band alone");
+        for (double snr : { 300.0, 10.0, 5.0 }) {
+            double v[2] {};
+            int k = 0;
+            for (double ms : { 0.4578923745, 0.275 })
+                v[k++] = MeasureRms(1 | kWidthNoise, 22050, 22050.0, ms * 1e-3, Pattern::Runs, snr,
+                    6000, 0, &design);
+            std::printf(" %7.1f/%-7.1f", v[0], v[1]);
         }
         std::printf("\n");
     }
@@ -258,6 +292,7 @@ int main()
     sondra::EdgeTable();
     sondra::RephaseTable();
     sondra::DesignTable();
+    sondra::WideTable();
     sondra::FlankTable();
     return 0;
 }

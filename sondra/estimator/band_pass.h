@@ -6,6 +6,10 @@
 // prototype (liquid-dsp's design) shifted up to the band's centre, so the
 // output keeps the positive frequencies only and is linear in phase: its delay
 // is half its length, whatever the tone.
+//
+// A second, shorter set of taps of a wider band (WideBand) may run over the
+// same window of samples: its taps sit about the long set's middle, so its
+// delay is the long one's and the two outputs line up sample for sample.
 #ifndef SONDRA_ESTIMATOR_BAND_PASS_H
 #define SONDRA_ESTIMATOR_BAND_PASS_H
 
@@ -41,6 +45,26 @@ struct BandPass {
 bool DesignBandPass(BandPass& bp, double sampleRate, double centre, double halfWidth,
     double attenuation, uint32_t taps);
 
+/**
+ * Taps of a wider, shorter band over the window of a BandPass. They cover the
+ * window's slots First .. First + Span - 1, zero beyond the design.
+ */
+struct WideBand {
+    uint32_t Taps = 0; // odd length of the design [taps]; 0 = none
+    uint32_t Span = 0; // Taps rounded up to a whole number of vector steps
+    uint32_t First = 0; // the window slot of the oldest tap held
+    alignas(32) float TapRe[kMaxBandPassTaps] {};
+    alignas(32) float TapIm[kMaxBandPassTaps] {};
+};
+
+/**
+ * Designs the wide taps for a designed band-pass: centre and half width [Hz],
+ * stop-band attenuation [dB] and length [taps, odd, at most the band-pass's].
+ * Its delay is the band-pass's. False (and no taps) when the design fails.
+ */
+bool DesignWideBand(WideBand& wide, const BandPass& bp, double sampleRate, double centre,
+    double halfWidth, double attenuation, uint32_t taps);
+
 /** Clears the samples held, keeping the design. */
 void ClearBandPass(BandPass& bp);
 
@@ -52,6 +76,9 @@ inline uint32_t BandPassDelay(const BandPass& bp)
 
 /** Feeds one sample and returns the analytic band-passed output. */
 ComplexSample FilterSample(BandPass& bp, float x);
+
+/** The wide band's output for the sample FilterSample took last. */
+ComplexSample FilterWide(const BandPass& bp, const WideBand& wide);
 
 } // namespace sondra
 

@@ -26,6 +26,14 @@ constexpr double kEdgeMargin = 25.0;
 constexpr double kLowest = 600.0; // [Hz] the clamp of every estimate
 constexpr double kHighest = 2500.0; // [Hz]
 constexpr uint32_t kStepMask = kStepRing - 1;
+// The wide band's part in a value grows from none at this share of the signal
+// [dB] to the whole at the next. Clean pictures read 25 to 30 dB, those through
+// white noise over the whole band at an SNR of 10, 5 and 0 dB about 19..20,
+// 14..15 and 10 dB. Measured on the reference pictures (bench_reference): at
+// 10 dB SNR the wide band still gains detail over its noise; at 5 dB the long
+// one holds Robot 36 and PD120 better and M1 no worse.
+constexpr double kWideFrom = 15.0;
+constexpr double kWideFull = 19.0;
 
 uint32_t OddTaps(double samples)
 {
@@ -44,24 +52,40 @@ double StepFrequency(double re, double im, double rate)
     return std::clamp(hz, kLowest, kHighest);
 }
 
-// One input sample through the DC blocker and the band-pass; its phase step
-// joins the ring. Digital silence through filters that hold nothing but
-// silence gives silence: the filters are not run for it (a muted input, or a
-// silent capture read as fast as it comes, costs next to nothing).
+void ClearPixelSums(NoiseEstimator& noise)
+{
+    noise.SumRe = noise.SumIm = noise.WideRe = noise.WideIm = 0.0;
+    noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
+    noise.Count = 0;
+}
+
+// One input sample through the DC blocker and the band-pass, its long and its
+// wide band; their phase steps join the rings. Digital silence through filters that hold nothing
+// but silence gives silence: the filters are not run for it (a muted input, or a silent capture
+// read as fast as it comes, costs next to nothing).
+inline ComplexSample StepBetween(const ComplexSample& z, const ComplexSample& p)
+{
+    return { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
+}
+
 inline void FeedSample(NoiseEstimator& noise, int16_t sample)
 {
     ComplexSample z;
+    ComplexSample wide;
     if (sample != 0 || noise.Quiet < noise.Band.Span || noise.Dc.LastIn != 0.0f) {
         const float level = RunDcBlocker(noise.Dc, static_cast<float>(sample));
         noise.Quiet = level == 0.0f ? std::min(noise.Quiet + 1, kStepRing) : 0;
         z = FilterSample(noise.Band, level);
+        if (noise.Wide.Taps > 0)
+            wide = FilterWide(noise.Band, noise.Wide);
     }
-    const ComplexSample& p = noise.Previous;
-    noise.Steps[noise.StepHead & kStepMask]
-        = { z.re * p.re + z.im * p.im, z.im * p.re - z.re * p.im };
-    noise.Powers[noise.StepHead & kStepMask] = z.re * z.re + z.im * z.im;
+    const uint32_t at = noise.StepHead & kStepMask;
+    noise.Steps[at] = StepBetween(z, noise.Previous);
+    noise.Powers[at] = z.re * z.re + z.im * z.im;
+    noise.WideSteps[at] = StepBetween(wide, noise.WidePrevious);
     ++noise.StepHead;
     noise.Previous = z;
+    noise.WidePrevious = wide;
 }
 
 // Adds the phase step of the sample the pixel clock is at (Ahead behind the
@@ -72,6 +96,8 @@ inline void CountIntoPixel(NoiseEstimator& noise)
     const ComplexSample& q = noise.Steps[at];
     noise.SumRe += double { q.re };
     noise.SumIm += double { q.im };
+    noise.WideRe += double { noise.WideSteps[at].re };
+    noise.WideIm += double { noise.WideSteps[at].im };
     const double power = double { noise.Powers[at] };
     noise.StepPower += power;
     noise.StepPower2 += power * power;
@@ -110,6 +136,28 @@ EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
 inline bool Above(const ComplexSample& s, const ComplexSample& step)
 {
     return s.im * step.re - s.re * step.im > 0.0f;
+}
+
+// The wide band's part in a value at the signal's share of the band's power.
+float WideWeight(const NoiseEstimator& noise)
+{
+    if (noise.Wide.Taps == 0)
+        return 0.0f;
+    const double share = SignalShare(noise.Window);
+    return static_cast<float>(std::clamp((share - kWideFrom) / (kWideFull - kWideFrom), 0.0, 1.0));
+}
+
+// The frequency [Hz] of a value: the long band's sum (widened by flanks), or
+// the wide band's, or between them by the wide band's part.
+double ValueFrequency(const NoiseEstimator& noise, const WindowSum& narrow, double rate)
+{
+    const double hz = StepFrequency(narrow.re, narrow.im, rate);
+    if (noise.WideWeight <= 0.0f || hz < 0.0)
+        return hz;
+    const double wide = StepFrequency(noise.WideRe, noise.WideIm, rate);
+    if (wide < 0.0)
+        return hz;
+    return hz + double { noise.WideWeight } * (wide - hz);
 }
 
 ComplexSample StepOf(double hz, double sampleRate)
@@ -152,6 +200,11 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     if (!DesignBandPass(noise.Band, sampleRate, design.Centre, design.HalfWidth, design.Attenuation,
             OddTaps(design.Length * sampleRate)))
         return false;
+    noise.Wide = WideBand {};
+    if (design.WideLength > 0.0
+        && !DesignWideBand(noise.Wide, noise.Band, sampleRate, design.Centre, design.WideHalfWidth,
+            design.Attenuation, std::min(OddTaps(design.WideLength * sampleRate), noise.Band.Taps)))
+        return false;
     if (!DesignDcBlocker(noise.Dc, design.DcCorner, sampleRate))
         return false;
     const auto window
@@ -181,14 +234,15 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
 {
     noise.Dc.LastIn = noise.Dc.LastOut = 0.0f;
     ClearBandPass(noise.Band);
-    noise.Previous = {};
+    noise.Previous = noise.WidePrevious = {};
     noise.Quiet = 0;
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
+    std::fill(std::begin(noise.WideSteps), std::end(noise.WideSteps), ComplexSample {});
     std::fill(std::begin(noise.Powers), std::end(noise.Powers), 0.0f);
     noise.StepHead = 0;
     ClearNoiseWindow(noise.Window);
-    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
-    noise.Count = 0;
+    ClearPixelSums(noise);
+    noise.WideWeight = 0.0f;
     noise.Priming = noise.Latency;
     noise.Running = true;
 }
@@ -245,7 +299,8 @@ uint16_t ReadFreqNoise(SondraState& state)
         noise.StepHead - 1 - noise.Ahead, noise.Count, WindowSum { noise.SumRe, noise.SumIm },
         noise.StepPower, noise.StepPower2 };
     const WindowSum sum = SumForPixel(noise.Window, pixel, clock.SampleRate);
-    const double hz = StepFrequency(sum.re, sum.im, clock.SampleRate);
+    noise.WideWeight = WideWeight(noise);
+    const double hz = ValueFrequency(noise, sum, clock.SampleRate);
     if (hz > 0.0)
         est.Output = static_cast<uint16_t>(std::lround(hz));
     else if (noise.Count > 0 && noise.Power == 0.0 && est.Output != 0)
@@ -260,8 +315,7 @@ uint16_t ReadFreqNoise(SondraState& state)
         est.DriveLevel
             = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
     }
-    noise.SumRe = noise.SumIm = noise.Power = noise.StepPower = noise.StepPower2 = 0.0;
-    noise.Count = 0;
+    ClearPixelSums(noise);
     est.CrossingsThisPixel = 0;
     const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;
     est.ForcedOutput = kNoForcedOutput;

@@ -15,6 +15,13 @@
 // also takes in steps on either side of its pixel (noise_window.h): the clock
 // counts the longest flank's samples later again, whatever the signal, so
 // that they have come in when the pixel ends and the grid never moves.
+//
+// The band-pass is long, to hold in noise, and smooths a clean picture's fine
+// detail. Beside it a wide, short band (band_pass.h, WideBand) runs over the
+// same samples with the same delay; a strong signal's values are read from its
+// phase steps, a weak one's from the long band's, blended in between by the
+// signal's share of the band's power (noise_window.h). The latency, the edge
+// detector and the pixel grid are the long band's whatever the blend.
 #ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 #define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 
@@ -62,6 +69,13 @@ struct NoiseDesign {
     // on its own. Longer ones smooth steady tones further but blur a
     // picture's detail more than they take its noise away (bench_reference).
     double FlankLength = 1e-3;
+    // The wide band that strong signals are read through, on the same centre
+    // and stop band: at 27 taps it passes 1200..2300 Hz within about 1 dB,
+    // the long band's delay its own. WideLength 0 reads every value through
+    // the long band. Chosen by the detail of clean pictures against their noise at
+    // 10 dB SNR (bench_reference, bench_estimator_accuracy).
+    double WideHalfWidth = 1300.0; // [Hz]
+    double WideLength = 1.2e-3; // [s]
 };
 
 /**
@@ -108,6 +122,7 @@ struct NoiseEstimator {
     bool Running = false; // fed since the last start
     DcBlocker Dc;
     BandPass Band;
+    WideBand Wide;
     uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
     uint32_t Ahead = 0; // [samples] phase steps in beyond the one the clock is at
     uint32_t Latency = 0; // [samples] from input to the pixel clock
@@ -115,18 +130,23 @@ struct NoiseEstimator {
     ComplexSample EdgeStep; // the phase step of the sync end (cos, sin)
     ComplexSample BelowStep; // of the sync end less the margin
     ComplexSample Previous; // last band-pass output
+    ComplexSample WidePrevious; // last output of the wide band
     uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
     float Powers[kStepRing] {}; // |z|^2 of the sample of each step
+    ComplexSample WideSteps[kStepRing]; // the wide band's, at the same counters
     uint32_t StepHead = 0;
     NoiseWindow Window; // the stretch each value sums
     // The pixel in progress.
     double SumRe = 0.0; // sum of the phase steps
     double SumIm = 0.0;
+    double WideRe = 0.0; // sum of the wide band's phase steps
+    double WideIm = 0.0;
     double Power = 0.0; // sum of |z|^2 of the newest samples
     double StepPower = 0.0; // sum of |z|^2 of the samples of the pixel's steps
     double StepPower2 = 0.0; // sum of |z|^4 of them
     uint32_t Count = 0; // samples summed
+    float WideWeight = 0.0f; // the wide band's part in the last value, 0..1
 };
 
 /**

@@ -3,8 +3,9 @@
 //
 // The noise-robust estimator behind READFREQ: the same contract as the
 // crossing estimator, clean tones to a few hertz, the error in white noise,
-// the flanks that widen each value in noise, edges where they are in the
-// signal, DC offsets without effect.
+// the wide band that strong signals are read through, the flanks that widen
+// each value in noise, edges where they are in the signal, DC offsets without
+// effect.
 #include "devices/devices.h"
 #include "estimator/estimator.h"
 #include "estimator/noise_estimator.h"
@@ -119,15 +120,19 @@ struct ToneCase {
 class NoiseEstimatorTone : public ::testing::TestWithParam<ToneCase> { };
 
 // Sync, the VIS tones, black, grey and white, 50 Hz off on either side, each
-// within a few hertz, pixel by pixel; beyond the clamp, the clamp.
+// within a few hertz, pixel by pixel; beyond the clamp, the clamp. (The wide
+// band damps the image of the lowest VIS tone least, and pixels of four
+// samples do not average its ripple out.)
 TEST_P(NoiseEstimatorTone, CleanTonesReadWithinAFewHertz)
 {
     const ToneCase& c = GetParam();
     const struct {
         double tone;
         double expected;
-    } tones[] = { { 1100, 1100 }, { 1150, 1150 }, { 1200, 1200 }, { 1300, 1300 }, { 1500, 1500 },
-        { 1900, 1900 }, { 2300, 2300 }, { 2350, 2350 }, { 3200, 2500 }, { 400, 600 } };
+        double within = 3.0; // [Hz]
+    } tones[]
+        = { { 1100, 1100, 5.0 }, { 1150, 1150 }, { 1200, 1200 }, { 1300, 1300 }, { 1500, 1500 },
+              { 1900, 1900 }, { 2300, 2300 }, { 2350, 2350 }, { 3200, 2500 }, { 400, 600 } };
     for (const auto& t : tones) {
         SCOPED_TRACE(t.tone);
         RobustStation station { c.base, c.rate, c.pixelTime };
@@ -139,7 +144,7 @@ TEST_P(NoiseEstimatorTone, CleanTonesReadWithinAFewHertz)
         const size_t end = static_cast<size_t>(0.19 / c.pixelTime);
         ASSERT_GT(values.size(), end);
         for (size_t i = settled; i < end; ++i)
-            ASSERT_NEAR(values[i], t.expected, 3.0) << "pixel " << i;
+            ASSERT_NEAR(values[i], t.expected, t.within) << "pixel " << i;
     }
 }
 
@@ -150,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, NoiseEstimatorTone,
 // RMS error per pixel of a steady 1900 Hz tone in white noise over the whole
 // band, against bounds with some margin over what it measures
 // (bench_estimator_accuracy); the crossing estimator is far off at every one.
+// At 10 dB the values come through the wide band, for the detail.
 TEST(NoiseEstimator, HoldsInWhiteNoise)
 {
     const struct {
@@ -158,7 +164,7 @@ TEST(NoiseEstimator, HoldsInWhiteNoise)
         double snr;
         double bound; // [Hz]
     } cases[] = {
-        { 22050, kM1SPixel, 10.0, 35.0 },
+        { 22050, kM1SPixel, 10.0, 55.0 },
         { 22050, kM1SPixel, 0.0, 105.0 },
         { 22050, kM1SPixel, -5.0, 180.0 },
         { 22050, 0.00019, 0.0, 125.0 },
@@ -175,7 +181,7 @@ TEST(NoiseEstimator, HoldsInWhiteNoise)
             = MeasureRms(1, c.rate, c.rate, c.pixelTime, Pattern::Constant, c.snr, pixels, 3);
         RecordProperty("rms", static_cast<int>(robust));
         EXPECT_LT(robust, c.bound);
-        EXPECT_GT(classic, 3.0 * c.bound);
+        EXPECT_GT(classic, 3.0 * c.bound) << robust;
     }
 }
 
@@ -205,6 +211,51 @@ DesignRead ReadWithDesign(const NoiseDesign& design, uint16_t rate, double pixel
     read.sent = m.sent;
     read.window = station->noise.Window;
     return read;
+}
+
+// The wide band: strong signals' detail read far closer than through the long
+// band alone, at every pixel length and rate; at 0 dB SNR and below the values
+// within the signal are exactly the long band's.
+TEST(NoiseEstimator, TheWideBandReadsOnlyStrongSignals)
+{
+    const struct {
+        uint16_t rate;
+        double pixelTime;
+        double snr;
+        double most; // error with the wide band over the error without; 0: the same values
+    } cases[] = {
+        { 22050, kM1SPixel, 300.0, 0.65 },
+        { 22050, 0.00019, 300.0, 0.8 },
+        { 44100, 0.00019, 300.0, 0.8 },
+        { 22050, 0.001, 300.0, 0.65 },
+        { 22050, kM1SPixel, 20.0, 0.75 },
+        { 22050, kM1SPixel, 0.0, 0.0 },
+        { 22050, 0.00019, 0.0, 0.0 },
+        { 44100, kM1SPixel, -5.0, 0.0 },
+    };
+    NoiseDesign longOnly;
+    longOnly.WideLength = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            ::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr << " dB");
+        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
+        const DesignRead with
+            = ReadWithDesign(NoiseDesign {}, c.rate, c.pixelTime, Pattern::Runs, c.snr, pixels);
+        const DesignRead without
+            = ReadWithDesign(longOnly, c.rate, c.pixelTime, Pattern::Runs, c.snr, pixels);
+        ASSERT_EQ(with.values.size(), without.values.size()) << "the same pixel grid";
+        const double e0 = testing::RmsError(without.values, without.sent, 60);
+        const double e1 = testing::RmsError(with.values, with.sent, 60);
+        if (c.most == 0.0) {
+            // The filters fill before the signal and ring out after it.
+            size_t differ = 0;
+            for (size_t i = 60; i + 10 < with.sent.size() && i < with.values.size(); ++i)
+                differ += with.values[i] != without.values[i] ? 1 : 0;
+            EXPECT_EQ(differ, 0u);
+            continue;
+        }
+        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+    }
 }
 
 // The flanks: a clean signal, and one at 10 dB, read exactly as without them;
