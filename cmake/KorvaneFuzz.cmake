@@ -1,17 +1,22 @@
 # SPDX-FileCopyrightText: 2026 Korvane developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# korvane_fuzz_target(name SOURCES src... [INCLUDES dir...] [LIBS flag...] [RUNS n] [SECONDS s])
+# korvane_fuzz_target(name SOURCES src... [INCLUDES dir...] [LIBS flag...] [RUNS n] [SECONDS s]
+#                     [LEAKS_OF_LIBRARIES file])
 #
 # Builds a libFuzzer target from its sources. With a clang build (the fuzz
 # preset) it is an ordinary target compiled with -fsanitize=fuzzer. With any
 # other compiler it is compiled by clang++ beside the build when clang++ is
 # installed. Either way CTest runs it for a short bounded time, so that the
 # suite catches an input that crashes it. LIBS are linker flags (-lname).
+# The suite's run starts from a fixed seed, so that it goes the same way on
+# every run of the same code. LEAKS_OF_LIBRARIES names a leak sanitizer
+# suppression file for leaks inside the system's libraries on damaged input,
+# which are not ours to mend.
 find_program(KORVANE_CLANGXX NAMES clang++ clang++-14)
 
 function(korvane_fuzz_target name)
-    cmake_parse_arguments(KF "" "RUNS;SECONDS" "SOURCES;INCLUDES;LIBS" ${ARGN})
+    cmake_parse_arguments(KF "" "RUNS;SECONDS;LEAKS_OF_LIBRARIES" "SOURCES;INCLUDES;LIBS" ${ARGN})
     if(NOT KF_RUNS)
         set(KF_RUNS 20000)
     endif()
@@ -52,5 +57,10 @@ function(korvane_fuzz_target name)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
     file(MAKE_DIRECTORY ${corpus})
     add_test(NAME ${name}
-        COMMAND ${exe} -runs=${KF_RUNS} -max_total_time=${KF_SECONDS} -rss_limit_mb=1024 ${corpus})
+        COMMAND ${exe} -seed=1 -runs=${KF_RUNS} -max_total_time=${KF_SECONDS} -rss_limit_mb=1024
+            ${corpus})
+    if(KF_LEAKS_OF_LIBRARIES)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${KF_LEAKS_OF_LIBRARIES}")
+    endif()
 endfunction()

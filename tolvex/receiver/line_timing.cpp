@@ -33,6 +33,10 @@ constexpr int32_t kMaxLate = 4;
 /// The largest lag of the tracked lines behind the fitted edges that is kept
 /// when the fit takes over [ticks]; beyond it a line had begun on a false pulse.
 constexpr double kMaxBias = 3.0;
+/// The header tells the first pulse's end to about this [s]: an end found
+/// more than this (or a quarter pulse) before it is noise, and the line is
+/// overdue as long after it.
+constexpr double kFirstEndSlack = 4.0e-3;
 /// The estimate that noise alone gives: the middle of the band the estimator
 /// passes [Hz], and the sync tone [Hz].
 constexpr double kNoiseCentre = 1700.0;
@@ -103,6 +107,7 @@ void LineTiming::Start(EngineContext& ctx)
     syncKeep_ = 1.0 - 1.0 / (kSyncMemory * syncMiddle_);
     lastPulse_ = -1e300;
     softEnded_ = false;
+    firstExpected_ = false;
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
     // Lines of the picture: PD lines and half-height lines fill two rows.
     const int rowsPerLine = (s.LastComponent == 3 ? 2 : 1) * (s.HalfHeight ? 2 : 1);
@@ -206,9 +211,35 @@ void LineTiming::AddPulse(EngineContext& ctx, double end)
     Correct(ctx);
 }
 
+void LineTiming::ExpectFirstPulse(const EngineState& s, double ahead)
+{
+    if (!active_ || s.SyncLen == 0 || s.ModePixelTime <= 0.0 || s.RxRow != 0) {
+        return;
+    }
+    // In ticks from the end of the tick just handled.
+    const double ticks = ahead / s.ModePixelTime + s.SyncLen;
+    if (ticks <= 0.0) {
+        return; // already passed: the gate has its own way
+    }
+    firstExpected_ = true;
+    firstEnd_ = clock_ + ticks * step_;
+    trackPlanned_ = false;
+}
+
+double LineTiming::FirstEndSlack(const EngineState& s) const
+{
+    const double ticks = s.ModePixelTime > 0.0 ? kFirstEndSlack / s.ModePixelTime : 3.0;
+    return std::max({ 3.0, s.SyncLen / 4.0, ticks }) * step_;
+}
+
+bool LineTiming::EarlyEnd(const EngineState& s) const
+{
+    return active_ && firstExpected_ && now_ < firstEnd_ - FirstEndSlack(s);
+}
+
 bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) const
 {
-    if (!active_ || !softEnded_) {
+    if (!active_ || !softEnded_ || EarlyEnd(s)) {
         return false;
     }
     const double late = (now_ - softEnd_) / step_;
@@ -339,19 +370,25 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
 bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
 {
     if (!trackPlanned_) {
-        // The fit knows best; before it has enough pulses, the fold may.
+        // The header tells the first line's end; after it the fit knows best,
+        // and before it has enough pulses, the fold may.
         const bool fitted = Flywheel();
-        if (!fitted && !fold_.Ready()) {
+        if (!firstExpected_ && !fitted && !fold_.Ready()) {
             return false;
         }
         trackPlanned_ = true;
-        // The first end this search can find lies half a pulse of tone ahead.
-        const double ahead = now_ + s.SyncLen * step_;
-        predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
-        if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
-            predicted_ += fitted ? fit_.Period() : fold_.Period();
+        if (firstExpected_) {
+            predicted_ = firstEnd_;
+        } else {
+            // The first end this search can find lies half a pulse of tone ahead.
+            const double ahead = now_ + s.SyncLen * step_;
+            predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
+            if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
+                predicted_ += fitted ? fit_.Period() : fold_.Period();
+            }
         }
-        deadline_ = predicted_ + std::max(3.0, s.SyncLen / 8.0) * step_;
+        deadline_ = predicted_
+            + (firstExpected_ ? FirstEndSlack(s) : std::max(3.0, s.SyncLen / 8.0) * step_);
     }
     if (now_ < deadline_) {
         return false;

@@ -90,7 +90,18 @@ public:
     {
         armed_ = false;
         freeLines_ = 0; // a tracked line has ended
+        firstExpected_ = false;
     }
+
+    /// The picture was started by a VIS header whose stop bit ends `ahead`
+    /// seconds after the tick just handled: the first line's sync pulse ends
+    /// a pulse later. Until that line's sync is over, an end found well
+    /// before (noise inside the stop bit and the pulse) is no end, and the
+    /// line goes on a little after the expected end if none is found.
+    void ExpectFirstPulse(const EngineState& state, double ahead);
+    /// An end of the first line's pulse found now would be well before the
+    /// one the header tells.
+    bool EarlyEnd(const EngineState& state) const;
 
     /// What a tick of a free-running sync is.
     enum class SyncStep {
@@ -135,6 +146,8 @@ public:
 
 private:
     void AddPulse(EngineContext& ctx, double end);
+    /// How far from the header's word the first pulse's end may lie [ticks].
+    double FirstEndSlack(const EngineState& s) const;
     void Correct(EngineContext& ctx);
     /// A clock error [ppm] clearly above the wander of the pulses' timing.
     bool Clear(double ppm) const;
@@ -151,6 +164,8 @@ private:
     double syncKeep_ = 1.0; ///< what the sums keep per tick
     int32_t syncMargin_ = 0; ///< [ticks] left out at either end
     int32_t syncMiddle_ = 1; ///< [ticks] measured of each pulse
+    bool firstExpected_ = false; ///< the first line's pulse end is known from the header
+    double firstEnd_ = 0.0; ///< that end [nominal ticks]
     SyncPulseFinder finder_;
     SoftSyncFinder soft_;
     SyncFold fold_;

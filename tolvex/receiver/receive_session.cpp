@@ -152,10 +152,13 @@ void ReceiveSession::SoundCallBack()
         drained = false;
         meters_.MeterAddSample(f);
         bool headerTick = false;
+        bool stopKnown = false; // a VIS header was read, its stop bit ends stopAhead [s] on
+        double stopAhead = 0.0;
         if (!s.AvtHeaderActive) {
             const double pixelTime = s.ModePixelTime; // before a header changes the mode
             VisDecodeTick(ctx_, f, *this);
             Detector.Tick(ctx_, f, pixelTime, *this);
+            stopKnown = Detector.TakeStopBitEnd(stopAhead);
             if (!s.Receiving && AutoStartOn(ctx_.Settings)) {
                 SyncStartTick(ctx_, Fax, f);
                 if (s.Receiving) {
@@ -206,6 +209,11 @@ void ReceiveSession::SoundCallBack()
             if (complete) {
                 EndOfPicture();
             }
+        }
+        if (stopKnown && s.Receiving) {
+            // After this tick, which the line timing has counted: the time of
+            // the header's stop bit is told from its end.
+            Timing.ExpectFirstPulse(s, stopAhead);
         }
         if (f == kNoFreq) {
             // The header phase ran to the end of a page.

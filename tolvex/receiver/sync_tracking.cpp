@@ -140,6 +140,12 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTimi
         }
         return false;
     }
+    if (s.SyncCount >= s.SyncLen / 2 && f > kSyncToneHigh && timing != nullptr
+        && timing->EarlyEnd(s)) {
+        // Noise inside the header's stop bit and the first pulse: the pulse
+        // goes on.
+        return false;
+    }
     if (s.SyncCount >= s.SyncLen / 2 && f > kSyncToneHigh) {
         // The end of the pulse: this tick already belongs to the porch.
         s.SyncCount = s.SyncLen;

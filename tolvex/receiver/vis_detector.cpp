@@ -138,6 +138,8 @@ constexpr uint32_t kSettleMs = 4;
 constexpr uint32_t kHoldOffMs = 400;
 /// An engine decode this close to our parity end [ms] is of the same header.
 constexpr uint32_t kSameHeaderMs = 80;
+/// A header whose tones spread by this much [Hz] was read in noise.
+constexpr int64_t kNoisyHeaderSpread = 60;
 
 /// The eight bits (parity last) of every code a header can start a picture
 /// with; code 6 with either parity.
@@ -485,10 +487,24 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     return true;
 }
 
+bool VisDetector::TakeStopBitEnd(double& ahead)
+{
+    if (!stopKnown_) {
+        return false;
+    }
+    stopKnown_ = false;
+    ahead = static_cast<double>(stopEndNs_ - clockNs_) * 1e-9;
+    return true;
+}
+
 void VisDetector::Fire(EngineContext& ctx, VisStartSink& start)
 {
     pending_ = false;
     quietUntil_ = best_.EndBin + kHoldOffMs;
+    // The parity bit ends where bin EndBin ends; the stop bit lasts one bit
+    // more. Only in noise, where the first pulse may be lost.
+    stopKnown_ = best_.Spread >= kNoisyHeaderSpread * kNoisyHeaderSpread;
+    stopEndNs_ = (static_cast<int64_t>(best_.EndBin) + kBitMs) * kBinNs;
     EngineState& s = ctx.State;
     const bool sameHeader = decoderSpoke_ && decoderBin_ + kSameHeaderMs >= best_.EndBin;
     decoderSpoke_ = false;

@@ -53,6 +53,13 @@ public:
     /// Forgets everything heard (the input was closed or restarted).
     void Reset();
 
+    /// After a header was read in noise (by this detector, or by the engine's
+    /// decoder and found here too): true once, with the time from the end of
+    /// the last estimate to the end of the header's stop bit [s] (negative
+    /// when it has passed), where the first line's sync begins. A clean
+    /// header tells nothing here: its first pulse is found as it is.
+    bool TakeStopBitEnd(double& ahead);
+
     /// Codes this detector has handled (started or tried to start a picture).
     uint32_t Detections() const { return detections_; }
 
@@ -97,6 +104,8 @@ private:
     int64_t tickNs_ = 0; ///< pixelTime_ [ns]
 
     bool pending_ = false;
+    bool stopKnown_ = false; ///< a header was read; its stop bit ends at stopEndNs_
+    int64_t stopEndNs_ = 0;
     Candidate best_ {};
     uint32_t quietUntil_ = 0; ///< [ms] no new header is looked for before this
 

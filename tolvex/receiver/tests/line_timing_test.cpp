@@ -319,5 +319,38 @@ TEST(LineTiming, TheNoisesPullOnTheTonesIsTakenBack)
     }
 }
 
+TEST(LineTiming, AHeadersStopBitTellsWhereTheFirstPulseEnds)
+{
+    // The header's 30 ms stop bit runs into the first pulse, and noise puts a
+    // click into it: the click is no end of the pulse, the first line begins
+    // where the header says it does.
+    const PictureBuffer picture = TestPicture(kM1);
+    const double tick = ModeTable[kM1].PixelTime;
+    const auto stopTicks = static_cast<int>(std::lround(0.030 / tick));
+    std::vector<uint16_t> ticks(static_cast<std::size_t>(stopTicks), 1200);
+    ticks[static_cast<std::size_t>(stopTicks / 2)] = 1900;
+    const std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    ticks.insert(ticks.end(), lines.begin(), lines.end());
+    for (const bool told : { true, false }) {
+        SCOPED_TRACE(told ? "told by the header" : "not told");
+        RxEngine rx;
+        rx.Mode(kM1);
+        rx.Session.StartRX();
+        if (told) {
+            rx.Session.Timing.ExpectFirstPulse(rx.State, stopTicks * tick);
+        }
+        rx.Feed(ticks);
+        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+        rx.Run();
+        ASSERT_FALSE(rx.Ui.Pictures.empty());
+        const double psnr = testing::Psnr(picture, rx.Ui.Pictures[0], 0, 3);
+        if (told) {
+            EXPECT_GT(psnr, 30.0);
+        } else {
+            EXPECT_LT(psnr, 20.0) << "the click ends the pulse without the header";
+        }
+    }
+}
+
 } // namespace
 } // namespace tolvex
