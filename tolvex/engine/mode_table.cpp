@@ -22,16 +22,18 @@ constexpr double kRc72Line = 300.0e-3; // [s]
 // and 1.5 ms of porch before the 44 ms chroma scan; sent as 33 + 11 + 320 + 22
 // + 160 periods. "BW36-S" the same line: 20 + 7 + 320 periods.
 constexpr double kRc36Line = 150.0e-3; // [s]
-// The Scottie rows keep the published scan as 320 periods, and the line of
-// three scans, three 1.5 ms gaps and a 9 ms sync as published: its gaps and
-// sync are whole periods, the fraction carried from line to line
-// (scottie_layout.h). The columns give the whole periods nearest to the sync
-// and to the gaps.
-constexpr double kSc1Scan = 138.24e-3; // [s] "SC1-S", "SC3-S": line 428.22 ms
-constexpr double kSc2Scan = 88.064e-3; // [s] "SC2-S", "SC4-S": line 277.692 ms
-constexpr double kSdxScan = 345.6e-3; // [s] "SDX-S": line 1050.3 ms
+// The Scottie rows: a 1.5 ms gap before and after each of the three scans, and
+// the 9 ms sync before the leading gap of the red; each scan is 320 periods,
+// the published scan less 1.5 ms, so that the line lasts as published. The
+// gaps and the sync are whole periods, the fraction carried from line to line
+// (scottie_layout.h). The columns give the whole periods nearest to the sync,
+// to the 1.5 ms gap after it (porch) and to the 3 ms between two scans (gap).
+constexpr double kScottieGap = 1.5e-3; // [s]
+constexpr double kSc1Scan = 138.24e-3 - kScottieGap; // [s] "SC1-S", "SC3-S": line 428.22 ms
+constexpr double kSc2Scan = 88.064e-3 - kScottieGap; // [s] "SC2-S", "SC4-S": line 277.692 ms
+constexpr double kSdxScan = 345.6e-3 - kScottieGap; // [s] "SDX-S": line 1050.3 ms
 // "SDX2-S" keeps its line of 531.439 ms with the family's sync and gaps.
-constexpr double kSdx2Scan = (531.439117e-3 - 9.0e-3 - 3 * 1.5e-3) / 3; // [s]
+constexpr double kSdx2Scan = (531.439117e-3 - 9.0e-3 - 6 * kScottieGap) / 3; // [s]
 
 } // namespace
 
@@ -40,12 +42,12 @@ constexpr double kSdx2Scan = (531.439117e-3 - 9.0e-3 - 3 * 1.5e-3) / 3; // [s]
 // clang-format off
 const std::array<ModeInfo, kModeCount> ModeTable = { {
     //  Name        VisCnt Code Hdr Lines Flags Porch Gap ChrGap Sync PixelTime
-    { "SC1-S",      1,  60, 16, 256, 0x82,  3,  3,  0,  21, kSc1Scan / 320 },   //  0
-    { "SC2-S",      1,  56, 16, 256, 0x82,  5,  5,  0,  33, kSc2Scan / 320 },   //  1
-    { "SC3-S",      1,  52,  8, 128, 0x92,  3,  3,  0,  21, kSc1Scan / 320 },   //  2
-    { "SC4-S",      1,  48,  8, 128, 0x92,  5,  5,  0,  33, kSc2Scan / 320 },   //  3
-    { "SDX-S",      1,  76, 16, 256, 0x82,  1,  1,  0,   8, kSdxScan / 320 },   //  4
-    { "SDX2-S",     1,  80, 16, 256, 0x82,  3,  3,  0,  17, kSdx2Scan / 320 },  //  5
+    { "SC1-S",      1,  60, 16, 256, 0x82,  4,  7,  0,  21, kSc1Scan / 320 },   //  0
+    { "SC2-S",      1,  56, 16, 256, 0x82,  6, 11,  0,  33, kSc2Scan / 320 },   //  1
+    { "SC3-S",      1,  52,  8, 128, 0x92,  4,  7,  0,  21, kSc1Scan / 320 },   //  2
+    { "SC4-S",      1,  48,  8, 128, 0x92,  6, 11,  0,  33, kSc2Scan / 320 },   //  3
+    { "SDX-S",      1,  76, 16, 256, 0x82,  1,  3,  0,   8, kSdxScan / 320 },   //  4
+    { "SDX2-S",     1,  80, 16, 256, 0x82,  3,  6,  0,  17, kSdx2Scan / 320 },  //  5
     { "SC180-S",    1,  55, 16, 256, 0x02,  1,  0,  0,   7, kSc180Line / 968 }, //  6
     { "M1-S",       1,  44, 16, 256, 0x42,  1,  1,  0,  11, 0.4578923745e-3 },  //  7
     { "M2-S",       1,  40, 16, 256, 0x42,  2,  2,  0,  22, 0.2290903732e-3 },  //  8

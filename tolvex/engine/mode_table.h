@@ -24,8 +24,9 @@ inline constexpr uint8_t kColourDifference = 0x08; ///< Y, R-Y, B-Y with chroma 
 inline constexpr uint8_t kHalfHeight = 0x10; ///< one line covers two image rows
 inline constexpr uint8_t kLuminance = 0x20; ///< grey / Y components sent as luminance
 inline constexpr uint8_t kGbrOrder = 0x40; ///< components G, B, R after the sync
-/// G, gap, B, sync, porch, R, gap (Scottie); what the published line has over
-/// whole periods is carried from line to line (engine/scottie_layout.h)
+/// Gap, G, gap, gap, B, gap, sync, gap, R, gap (Scottie): a picture starts with
+/// the gap before G; what the published line has over whole periods is
+/// carried from line to line (engine/scottie_layout.h)
 inline constexpr uint8_t kSyncBeforeLast = 0x80;
 
 /// One row of the mode table.

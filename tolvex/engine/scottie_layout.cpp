@@ -25,11 +25,11 @@ Periods PeriodsOf(const EngineState& s)
     p.Gap = kScottieGapTime / t;
     p.Sync = kScottieSyncTime / t;
     p.Scan = s.LineWidth;
-    p.Line = 3.0 * (p.Scan + p.Gap) + p.Sync;
+    p.Line = 3.0 * (p.Scan + 2.0 * p.Gap) + p.Sync;
     return p;
 }
 
-/// The period nearest to time x [periods since the start of the first sync].
+/// The period nearest to time x [periods since the start of the picture].
 int64_t Nearest(double x)
 {
     return static_cast<int64_t>(std::floor(x + 0.5));
@@ -38,6 +38,13 @@ int64_t Nearest(double x)
 uint16_t Whole(int64_t periods)
 {
     return periods <= 0 ? uint16_t { 0 } : static_cast<uint16_t>(periods);
+}
+
+/// The end of the sync of line `line` (after its B) at the period nearest its
+/// place [periods since the start of the picture].
+int64_t SyncEnd(const Periods& p, uint32_t line)
+{
+    return Nearest(4.0 * p.Gap + 2.0 * p.Scan + p.Sync + line * p.Line);
 }
 
 } // namespace
@@ -55,33 +62,30 @@ ScottieGaps ScottieLineGaps(const EngineState& s, uint32_t line)
     }
     const auto scan = static_cast<int64_t>(s.LineWidth);
     const auto sync = static_cast<int64_t>(s.SyncLen);
-    // The scans after a sync's end at the periods nearest their places.
+    // The scans after a sync's end at the periods nearest their places: R,
+    // then G and B of the next line. The first line's G and B have the same
+    // places from the start of the picture as R and G from a sync's end.
     const int64_t red = Nearest(p.Gap);
-    const int64_t green = Nearest(2.0 * p.Gap + p.Scan);
-    const int64_t blue = Nearest(3.0 * p.Gap + 2.0 * p.Scan);
-    // The end of the sync after the line's B, from the start of the first
-    // sync, at the period nearest its place; the line began at the end of
-    // the sync before it.
-    const double syncEnd = 2.0 * p.Sync + 2.0 * (p.Gap + p.Scan) + line * p.Line;
+    const int64_t green = Nearest(3.0 * p.Gap + p.Scan);
+    const int64_t blue = Nearest(5.0 * p.Gap + 2.0 * p.Scan);
+    const int64_t syncEnd = SyncEnd(p, line);
     ScottieGaps gaps;
     gaps.BeforeRed = Whole(red);
-    int64_t blueEnd = 0; // [periods] from the start of the line
-    int64_t lineStart = 0;
+    gaps.AfterRed = Whole(Nearest((line + 1.0) * p.Line) - (syncEnd + red + scan));
+    int64_t blueEnd = 0; // [periods] since the start of the picture
     if (line == 0) {
-        // G after the picture's first sync, where R follows any other.
         gaps.BeforeGreen = Whole(red);
         gaps.BeforeBlue = Whole(green - red - scan);
         blueEnd = green + scan;
-        lineStart = sync;
     } else {
+        const int64_t lineStart = SyncEnd(p, line - 1);
         gaps.BeforeGreen = Whole(green - red - scan);
         gaps.BeforeBlue = Whole(blue - green - scan);
-        blueEnd = blue + scan;
-        lineStart = Nearest(syncEnd - p.Line);
+        blueEnd = lineStart + blue + scan;
     }
-    const int64_t rest = Nearest(syncEnd) - sync - (lineStart + blueEnd);
-    if (rest < 0 && line == 0) {
-        // The first line is shorter than the others: its B comes early.
+    const int64_t rest = syncEnd - sync - blueEnd;
+    if (rest < 0) {
+        // No room left before the sync: B comes early.
         gaps.BeforeBlue = Whole(gaps.BeforeBlue + rest);
     }
     gaps.BeforeSync = Whole(rest);

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Korvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The Scottie line on the pixel clock. A Scottie line is a 1.5 ms gap, G, a
-// 1.5 ms gap, B, the 9 ms sync, a 1.5 ms gap and R, each scan 320 pixel
-// periods; a picture starts with one sync of its own before the first gap.
+// The Scottie line on the pixel clock. A Scottie line is a 1.5 ms gap, G, two
+// 1.5 ms gaps, B, a 1.5 ms gap, the 9 ms sync, a 1.5 ms gap, R and a 1.5 ms
+// gap: a gap before and after every scan of 320 pixel periods. A picture
+// starts with the gap before its first G (right after the header), so its
+// first sync is the one before the first R.
 // The gaps and the sync are no whole number of periods, so the sync is sent
 // as the whole periods nearest to it (the row's `SyncPixels`), every sync
 // ends at the period nearest its published end, and the scans after it start
@@ -16,7 +18,7 @@
 //
 // The transmitter sends these gaps and the receiver skips them; both count
 // lines from the start of the picture (the first line's G and B follow the
-// picture's first sync).
+// end of the header).
 #ifndef TOLVEX_ENGINE_SCOTTIE_LAYOUT_H
 #define TOLVEX_ENGINE_SCOTTIE_LAYOUT_H
 
@@ -32,10 +34,13 @@ inline constexpr double kScottieSyncTime = 9.0e-3;
 
 /// The gaps of one line of a Scottie picture [pixel periods].
 struct ScottieGaps {
-    uint16_t BeforeGreen = 0; ///< after the red of the line before (line 0: after the first sync)
-    uint16_t BeforeBlue = 0;
+    /// after the red of the line before, both its gaps (line 0: the one gap
+    /// from the start of the picture)
+    uint16_t BeforeGreen = 0;
+    uint16_t BeforeBlue = 0; ///< both gaps between G and B
     uint16_t BeforeRed = 0; ///< after the sync
-    uint16_t BeforeSync = 0; ///< after B: 0, or 1 where the carried fraction makes a period
+    uint16_t BeforeSync = 0; ///< after B, with the carried fraction
+    uint16_t AfterRed = 0; ///< the last line of a picture: after R, to the picture's end
 };
 
 /// The published line in pixel periods of the mode in force; 0 when the mode

@@ -135,17 +135,18 @@ void ColourDifferenceComponent(EngineState& s, uint16_t i, LineScratch& w, ToneL
     }
 }
 
-/// Scottie: sync, gap, the red of the row before, then gap, G, gap, B of this
-/// line and what the carried fraction leaves before the next sync; the first
-/// line of a picture has no red. The gaps are those of line `line` of the
-/// picture, and the red's those of the line before.
+/// Scottie: sync, gap, the red of the row before, then the gaps, G, the
+/// gaps, B of this line and the gap before the next sync; the first line of
+/// a picture starts with the gap before its G, with no sync and no red. The
+/// gaps are those of line `line` of the picture, and the red's those of the
+/// line before.
 void ScottieLine(EngineState& s, uint32_t line, bool firstList, LineScratch& w, ToneList& list)
 {
     const uint16_t width = Width(s);
     const LineBufferArray& row = s.LineBuffer;
     const ScottieGaps gaps = ScottieLineGaps(s, line);
-    list.Tone(kSyncFreq, s.SyncLen);
     if (!firstList && line > 0) {
+        list.Tone(kSyncFreq, s.SyncLen);
         list.Tone(kPorchFreq, ScottieLineGaps(s, line - 1).BeforeRed);
         for (uint16_t x = 0; x < width; ++x) {
             list.Emit(s.PrevLine[x].Red);
@@ -162,6 +163,7 @@ void ScottieLine(EngineState& s, uint32_t line, bool firstList, LineScratch& w, 
     list.Tone(kPorchFreq, gaps.BeforeSync);
     s.PrevLine = row;
     w.RedOwed = true;
+    w.RedLine = line;
 }
 
 void SingleRowLine(EngineState& s, LineScratch& w, ToneList& list)
@@ -244,11 +246,13 @@ bool BuildClosingList(EngineState& s, LineScratch& scratch, ToneList& list)
     }
     scratch.RedOwed = false;
     list.Clear();
+    const ScottieGaps gaps = ScottieLineGaps(s, scratch.RedLine);
     list.Tone(kSyncFreq, s.SyncLen);
-    list.Tone(kPorchFreq, ScottieLineGaps(s, 0).BeforeRed);
+    list.Tone(kPorchFreq, gaps.BeforeRed);
     for (uint16_t x = 0; x < Width(s); ++x) {
         list.Emit(s.PrevLine[x].Red);
     }
+    list.Tone(kPorchFreq, gaps.AfterRed);
     return true;
 }
 

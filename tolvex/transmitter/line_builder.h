@@ -27,10 +27,11 @@ struct LineScratch {
     std::array<uint8_t, kLineBufferPixels> Y {}; ///< luminance of the (upper) row
     std::array<uint8_t, kLineBufferPixels> Y2 {}; ///< luminance of the lower row
     /// The next list is the first of the picture. A Scottie picture starts
-    /// with G after the sync, so its first line carries no red.
+    /// with the gap before G, so its first line carries no sync and no red.
     bool FirstList = true;
     /// Scottie: the red of the last row built is still to be sent.
     bool RedOwed = false;
+    uint32_t RedLine = 0; ///< Scottie: the line of the picture that red belongs to
 };
 
 /// Frequencies of the line signals [Hz].
@@ -47,8 +48,8 @@ void BuildLineList(
     EngineState& state, const PictureBuffer& source, LineScratch& scratch, ToneList& list);
 
 /// After the last list of a Scottie picture: the list of its last red, which
-/// follows a sync as every other red does (sync, gap, R). False, and nothing
-/// built, when no red is owed.
+/// follows a sync as every other red does (sync, gap, R, gap to the picture's
+/// end). False, and nothing built, when no red is owed.
 bool BuildClosingList(EngineState& state, LineScratch& scratch, ToneList& list);
 
 } // namespace tolvex

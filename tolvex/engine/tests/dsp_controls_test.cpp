@@ -274,8 +274,8 @@ TEST(MainPageControls, SyncLockSquelchAndLineCount)
 
     SencebarChange(e.Ctx, 300);
     EXPECT_EQ(e.Settings.Squelch, 300);
-    EXPECT_EQ(e.State.VideoNeeded, 694);
-    EXPECT_EQ(e.State.SyncTicksNeeded, 462);
+    EXPECT_EQ(e.State.VideoNeeded, 702);
+    EXPECT_EQ(e.State.SyncTicksNeeded, 468);
 
     LineCapatableClick(e.Ctx, true);
     EXPECT_EQ(e.Settings.StandardLineCount, 1);

@@ -95,7 +95,7 @@ struct TickCase {
 TEST(ApplyPixelTime, TickCountsOfTheModes)
 {
     const TickCase cases[] = {
-        { 0, 34, 69, 17 }, // SC1-S
+        { 0, 35, 70, 17 }, // SC1-S
         { 21, 80, 161, 40 }, // BW8-S, the shortest pixel
         { 4, 13, 27, 6 }, // SDX-S, the longest
         { 29, 48, 96, 24 }, // P5-L
@@ -126,7 +126,7 @@ struct SquelchCase {
 TEST(UpdateAutoStartThresholds, SquelchInPixelPeriods)
 {
     const SquelchCase cases[] = {
-        { 200, 0, 462, 308 }, { 300, 0, 694, 462 }, { 0, 0, 0, 0 },
+        { 200, 0, 468, 312 }, { 300, 0, 702, 468 }, { 0, 0, 0, 0 },
         { 200, 33, 1052, 701 }, // PD120-L
     };
     for (const auto& c : cases) {

@@ -141,27 +141,28 @@ TEST(ModeTable, LineDurationsOfTheLayouts)
     }
 }
 
-// The Scottie rows: the published scan is 320 periods, the columns hold the
-// whole periods nearest to the 9 ms sync and the 1.5 ms gaps, and the line
-// of three scans, three gaps and a sync is the published one.
-TEST(ModeTable, ScottieRowsKeepThePublishedScan)
+// The Scottie rows: 320 periods are the published scan less 1.5 ms, the line
+// of three scans with a 1.5 ms gap before and after each and a 9 ms sync is
+// the published one, and the columns hold the whole periods nearest to the
+// sync, to the 1.5 ms gap after it (porch) and to the 3 ms between two scans.
+TEST(ModeTable, ScottieRowsKeepThePublishedLine)
 {
     struct Case {
         uint16_t row;
-        double scanMs, lineMs;
-        uint8_t sync, gap;
+        double publishedScanMs, lineMs;
+        uint8_t sync, porch, gap;
     };
-    const Case cases[] = { { 0, 138.24, 428.22, 21, 3 }, { 1, 88.064, 277.692, 33, 5 },
-        { 2, 138.24, 428.22, 21, 3 }, { 3, 88.064, 277.692, 33, 5 }, { 4, 345.6, 1050.3, 8, 1 },
-        { 5, 172.646372, 531.439117, 17, 3 } };
+    const Case cases[] = { { 0, 138.24, 428.22, 21, 4, 7 }, { 1, 88.064, 277.692, 33, 6, 11 },
+        { 2, 138.24, 428.22, 21, 4, 7 }, { 3, 88.064, 277.692, 33, 6, 11 },
+        { 4, 345.6, 1050.3, 8, 1, 3 }, { 5, 172.646372, 531.439117, 17, 3, 6 } };
     for (const auto& c : cases) {
         const ModeInfo& m = ModeTable[c.row];
         SCOPED_TRACE(m.Name);
         EXPECT_TRUE(m.ModeFlags & kSyncBeforeLast);
-        EXPECT_NEAR(320 * m.PixelTime * 1e3, c.scanMs, 1e-6);
-        EXPECT_NEAR((3 * (320 * m.PixelTime + 1.5e-3) + 9e-3) * 1e3, c.lineMs, 1e-6);
+        EXPECT_NEAR(320 * m.PixelTime * 1e3, c.publishedScanMs - 1.5, 1e-6);
+        EXPECT_NEAR((3 * (320 * m.PixelTime + 2 * 1.5e-3) + 9e-3) * 1e3, c.lineMs, 1e-6);
         EXPECT_EQ(m.SyncPixels, c.sync);
-        EXPECT_EQ(m.PorchPixels, c.gap);
+        EXPECT_EQ(m.PorchPixels, c.porch);
         EXPECT_EQ(m.GapPixels, c.gap);
     }
 }

@@ -92,11 +92,13 @@ public:
         }
         if (s.SyncBeforeLast && !firstLine_) {
             // The red of the last row, after one more sync.
+            const ScottieGaps gaps = ScottieLineGaps(s, lastLine_);
             Tone(out, kSyncFreq, s.SyncLen);
-            Tone(out, kBlackFreq, ScottieLineGaps(s, 0).BeforeRed);
+            Tone(out, kBlackFreq, gaps.BeforeRed);
             for (const Rgb& p : prev_) {
                 Emit(out, p.R);
             }
+            Tone(out, kBlackFreq, gaps.AfterRed);
         }
     }
 
@@ -190,14 +192,14 @@ private:
         }
     }
 
-    /// Scottie: sync, then (after the first line) the gap and red of the row
-    /// before, then gap, G, gap, B of line n of the picture and the rest of
-    /// the line before the next sync.
+    /// Scottie: (after the first line) sync, gap and the red of the row
+    /// before, then the gaps, G, the gaps, B of line n of the picture and the
+    /// gap before the next sync.
     void ScottieLine(std::vector<uint16_t>& out, const std::vector<Rgb>& line, uint32_t n)
     {
         EngineState& s = state_;
-        Tone(out, kSyncFreq, s.SyncLen);
         if (!firstLine_) {
+            Tone(out, kSyncFreq, s.SyncLen);
             Tone(out, kBlackFreq, ScottieLineGaps(s, n - 1).BeforeRed);
             for (const Rgb& p : prev_) {
                 Emit(out, p.R);
@@ -214,6 +216,7 @@ private:
         }
         Tone(out, kBlackFreq, gaps.BeforeSync);
         prev_ = line;
+        lastLine_ = n;
         firstLine_ = false;
     }
 
@@ -273,6 +276,7 @@ private:
     EngineContext ctx_ { state_, settings_, dsp_, ui_ };
     std::vector<Rgb> prev_;
     bool firstLine_ = true;
+    uint32_t lastLine_ = 0; ///< Scottie: the line the red in prev_ belongs to
 };
 
 } // namespace

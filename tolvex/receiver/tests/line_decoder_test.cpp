@@ -272,6 +272,8 @@ TEST(WriteLine, HalfHeightInterpolatesEveryOtherRow)
     rx.Pictures.RXBox.Fill(kMarker);
     rx.Session.StartRX();
     const PictureBuffer sent = RowPicture(320, 256);
+    // A Scottie picture begins where the header's stop bit ends.
+    rx.Feed(1200, rx.State.VisBitTicks);
     rx.Feed(testing::PictureLines(kSc3, sent));
     rx.Feed(1500, 2000);
     rx.Run();

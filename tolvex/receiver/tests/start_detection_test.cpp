@@ -242,10 +242,10 @@ TEST(SyncStart, SquelchRaisesTheLowestVideoToneAndBothTimes)
         RxEngine rx;
         rx.Mode(kSc1);
         SencebarChange(rx.Ctx, 300);
-        ASSERT_EQ(rx.State.VideoNeeded, 694);
-        ASSERT_EQ(rx.State.SyncTicksNeeded, 462);
-        rx.Feed(c.video, 694);
-        rx.Feed(1200, 462);
+        ASSERT_EQ(rx.State.VideoNeeded, 702);
+        ASSERT_EQ(rx.State.SyncTicksNeeded, 468);
+        rx.Feed(c.video, 702);
+        rx.Feed(1200, 468);
         rx.Run();
         EXPECT_EQ(rx.State.Receiving, c.starts);
     }

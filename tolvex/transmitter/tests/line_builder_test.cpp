@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The tone lists of the line layouts, written out as runs of one tone.
+#include "engine/mode_table.h"
 #include "engine/signal_tables.h"
 #include "transmitter/line_builder.h"
 #include "transmitter/tests/tx_rig.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -108,10 +110,11 @@ TEST_F(LineBuilderTest, LayoutsOfAUniformPicture)
         { "P3-L", 25 + 5 + 3 * 645,
             { { 1200, 25 }, { 1500, 5 }, { F(200), 640 }, { 1500, 5 }, { F(100), 640 }, { 1500, 5 },
                 { F(50), 640 }, { 1500, 5 } } },
-        // Scottie, first line: sync, gap, G, gap, B; its red follows the next
-        // sync. The 1.5 ms gaps are 3.47 periods: 3 or 4 as the fraction is carried.
-        { "SC1-S", 668,
-            { { 1200, 21 }, { 1500, 3 }, { F(100), 320 }, { 1500, 4 }, { F(50), 320 } } },
+        // Scottie, first line: no sync, the gap before G as the header ends,
+        // G, the gaps after G and before B, B, the gap before the sync that
+        // its red follows. A 1.5 ms gap is 3.51 periods.
+        { "SC1-S", 654,
+            { { 1500, 4 }, { F(100), 320 }, { 1500, 7 }, { F(50), 320 }, { 1500, 3 } } },
         // Robot 72: Y, then R-Y and B-Y at half resolution, each after a gap
         // of 14 periods (6.03 ms): 1500 Hz before R-Y, 2300 Hz before B-Y.
         { "RC72-S", 696,
@@ -157,43 +160,46 @@ TEST_F(LineBuilderTest, ScottieSendsTheRedOfTheRowBeforeAfterItsSync)
             p.FillRect(0, y, p.Width(), y + 1, MakeColour(static_cast<uint8_t>(10 + y), 77, 99));
         }
         const uint16_t sync = rig_.State.SyncLen;
-        // The 1.5 ms gap in whole periods, rounded down; a gap may take one more.
-        const auto gap = static_cast<uint32_t>(1.5e-3 / rig_.State.ModePixelTime);
+        const double gap = 1.5e-3 / rig_.State.ModePixelTime; // [periods]
         Next();
         std::vector<uint32_t> firstGaps;
+        uint32_t leastBeforeSync = 0xFFFF, mostBeforeSync = 0;
         for (uint8_t row = 1; row < 8; ++row) {
             SCOPED_TRACE(static_cast<int>(row));
             Runs runs = RunsOf(Next());
-            // sync, gap, red of the row before, gap, green, gap, blue of this
-            // row, and now and then one period before the next sync
-            if (runs.size() == 8) {
-                EXPECT_EQ(runs.back(), std::make_pair(uint16_t { 1500 }, uint32_t { 1 }));
-                runs.pop_back();
-            }
-            ASSERT_EQ(runs.size(), 7u);
+            // sync, gap, red of the row before, two gaps, green, two gaps,
+            // blue of this row, the gap before the next sync
+            ASSERT_EQ(runs.size(), 8u);
             std::vector<uint32_t> gaps;
-            for (const std::size_t k : { 1, 3, 5 }) {
+            for (const auto& [k, gaps15] : { std::pair { 1, 1 }, { 3, 2 }, { 5, 2 }, { 7, 1 } }) {
                 EXPECT_EQ(runs[k].first, 1500);
-                EXPECT_GE(runs[k].second, gap);
-                EXPECT_LE(runs[k].second, gap + 1);
-                gaps.push_back(runs[k].second);
-                runs[k].second = 0;
+                EXPECT_NEAR(runs[k].second, gaps15 * gap, 1.0) << "run " << k;
+                if (k != 7) {
+                    gaps.push_back(runs[k].second);
+                }
             }
-            // The same gaps after every sync: the scans keep their places from it.
+            leastBeforeSync = std::min(leastBeforeSync, runs[7].second);
+            mostBeforeSync = std::max(mostBeforeSync, runs[7].second);
+            // The same gaps after every sync: the scans keep their places
+            // from it; the gap before the sync carries the fraction.
             if (firstGaps.empty()) {
                 firstGaps = gaps;
             }
             EXPECT_EQ(gaps, firstGaps);
+            for (const std::size_t k : { 1, 3, 5, 7 }) {
+                runs[k].second = 0;
+            }
             EXPECT_EQ(Describe(runs),
                 Describe({ { 1200, sync }, { 1500, 0 }, { F(10 + row - 1), 320 }, { 1500, 0 },
-                    { F(77), 320 }, { 1500, 0 }, { F(99), 320 } }));
+                    { F(77), 320 }, { 1500, 0 }, { F(99), 320 }, { 1500, 0 } }));
         }
+        EXPECT_LE(mostBeforeSync - leastBeforeSync, 1u);
     }
 }
 
 TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
 {
-    // The first line of SC3-S also begins with G after the sync, as the
+    // The first line of SC3-S also begins with the gap before G, as the
     // receiver expects; no red is left over from an earlier transmission.
     Start("SC1-S");
     Source().Fill(MakeColour(255, 255, 255));
@@ -202,7 +208,7 @@ TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
     Start("SC3-S");
     Source().Fill(MakeColour(30, 100, 50));
     EXPECT_EQ(Describe(RunsOf(Next())),
-        Describe({ { 1200, 21 }, { 1500, 3 }, { F(100), 320 }, { 1500, 4 }, { F(50), 320 } }));
+        Describe({ { 1500, 4 }, { F(100), 320 }, { 1500, 7 }, { F(50), 320 }, { 1500, 3 } }));
     EXPECT_EQ(rig_.State.TxRow, 2); // two rows consumed
     EXPECT_EQ(RunsOf(Next())[2], std::make_pair(F(30), uint32_t { 320 }));
 }
@@ -210,7 +216,7 @@ TEST_F(LineBuilderTest, HalfHeightScottieStartsWithoutRedToo)
 TEST_F(LineBuilderTest, ScottieClosesThePictureWithTheLastRed)
 {
     // Every red follows the sync after its row's blue: the last row's too (the
-    // last two rows are one line in SC4-S).
+    // last two rows are one line in SC4-S), with its gap to the picture's end.
     for (const char* mode : { "SC1-S", "SC4-S" }) {
         SCOPED_TRACE(mode);
         Start(mode);
@@ -219,9 +225,13 @@ TEST_F(LineBuilderTest, ScottieClosesThePictureWithTheLastRed)
         p.FillRect(0, p.Height() - 2, p.Width(), p.Height(), MakeColour(200, 77, 99));
         AllLengths();
         ASSERT_TRUE(BuildClosingList(rig_.State, scratch_, list_));
-        EXPECT_EQ(Describe(RunsOf(list_)),
-            Describe(
-                { { 1200, rig_.State.SyncLen }, { 1500, rig_.State.PorchLen }, { F(200), 320 } }));
+        const Runs runs = RunsOf(list_);
+        ASSERT_EQ(runs.size(), 4u);
+        const uint32_t gap = ModeTable[rig_.State.CurrentMode].PorchPixels;
+        EXPECT_EQ(Describe({ runs[0], runs[1], runs[2] }),
+            Describe({ { 1200, rig_.State.SyncLen }, { 1500, gap }, { F(200), 320 } }));
+        EXPECT_EQ(runs[3].first, 1500);
+        EXPECT_NEAR(runs[3].second, gap, 1.0);
         EXPECT_FALSE(BuildClosingList(rig_.State, scratch_, list_)); // once
     }
     Start("M1-S");
@@ -267,18 +277,23 @@ TEST_F(LineBuilderTest, ListsPerPicture)
         EXPECT_EQ(AllLengths(), std::vector<uint32_t>(c.lists, c.length));
     }
     // Scottie: every list after the first runs from one sync to the next, a
-    // line of 991 or 992 periods as the fraction is carried; together they
-    // last the published 428.22 ms lines to within a period.
+    // line of 1002 or 1003 periods as the fraction is carried; together they
+    // last the published 428.22 ms lines to within a period, and with the
+    // first list and the last red the whole picture does.
     Start("SC1-S");
     const std::vector<uint32_t> scottie = AllLengths();
     ASSERT_EQ(scottie.size(), 256u);
-    EXPECT_EQ(scottie[0], 668u);
+    EXPECT_EQ(scottie[0], 654u);
     uint64_t sum = 0;
     for (std::size_t n = 1; n < scottie.size(); ++n) {
-        EXPECT_TRUE(scottie[n] == 991 || scottie[n] == 992) << n << ": " << scottie[n];
+        EXPECT_TRUE(scottie[n] == 1002 || scottie[n] == 1003) << n << ": " << scottie[n];
         sum += scottie[n];
     }
-    EXPECT_NEAR(sum * rig_.State.ModePixelTime, 255 * 428.22e-3, rig_.State.ModePixelTime);
+    const double t = rig_.State.ModePixelTime;
+    EXPECT_NEAR(sum * t, 255 * 428.22e-3, t);
+    ASSERT_TRUE(BuildClosingList(rig_.State, scratch_, list_));
+    sum += scottie[0] + list_.ToneListCount;
+    EXPECT_NEAR(sum * t, 256 * 428.22e-3, 0.5 * t);
 }
 
 TEST_F(LineBuilderTest, GreyWhiteIsLuminance254)

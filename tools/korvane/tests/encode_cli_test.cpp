@@ -135,14 +135,14 @@ TEST(KorvaneProgram, ModesListsEveryRow)
                                                  : "yes";
         EXPECT_EQ(rows[row].substr(rows[row].size() - send.size()), send);
     }
-    // SC1-S: the first sync, then 256 lines of 428.22 ms as published (every red
-    // after the sync that follows its row's blue, the last one too).
+    // SC1-S: 256 lines of 428.22 ms as published from the end of the header
+    // (every red after the sync that follows its row's blue, the last one too).
     std::istringstream sc1(rows[0]);
     std::string skip, size;
     double lines = 0.0, total = 0.0;
     sc1 >> skip >> skip >> skip >> skip >> size >> lines >> total;
     EXPECT_EQ(size, "320x256");
-    EXPECT_NEAR(lines, 9e-3 + 256 * 428.22e-3, 0.05);
+    EXPECT_NEAR(lines, 256 * 428.22e-3, 0.05);
     EXPECT_GT(total, lines + 3.0); // ID, VIS header and tail
 }
 

@@ -98,7 +98,7 @@ Layout StandardLayout(const ModeInfo& m)
     if ((m.ModeFlags & tolvex::kSyncBeforeLast) != 0) {
         const double gap = tolvex::kScottieGapTime / m.PixelTime;
         const double sync = tolvex::kScottieSyncTime / m.PixelTime;
-        return { 3.0 * (w + gap) + sync, half ? 2u : 1u, 0.5 };
+        return { 3.0 * (w + 2.0 * gap) + sync, half ? 2u : 1u, 0.5 };
     }
     return { static_cast<double>(head + c * (w + m.GapPixels)), half ? 2u : 1u };
 }
@@ -231,7 +231,8 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             }
         }
         const std::size_t lines = rows / layout.RowsPerSync;
-        // Scottie sends the red of its last row after one more sync.
+        // Scottie has no sync before its first line and sends the red of its
+        // last row after one more sync.
         const bool scottie = (mode_->ModeFlags & tolvex::kSyncBeforeLast) != 0;
         ASSERT_EQ(starts.size(), mode_->VisCode != 0 && !scottie ? lines - 1 : lines);
         const LineFit fit = FitLine(starts);
@@ -244,10 +245,9 @@ TEST_P(EncodeTiming, HeadersLinesAndTail)
             ASSERT_NEAR(starts[k] - starts[k - 1], line, Ms(0.8) + Ticks(2 * layout.Spread))
                 << "line " << k;
         }
-        // The last sync: a line to the tail, or Scottie's gap and red.
-        const uint32_t w = mode_->IsLarge() ? 640 : 320;
-        picture = starts.back() - headerEnd
-            + (scottie ? Ticks(mode_->SyncPixels + mode_->PorchPixels + w) : line);
+        // The last sync: a line to the tail; Scottie carries the fraction
+        // of its lines to the last red's gap, so the picture lasts them all.
+        picture = scottie ? lines * line : starts.back() - headerEnd + line;
     } else {
         // AVT: 32 header words of 544 ticks of 0.30514375 ms, each opened by
         // a 1900 Hz marker of 32 ticks; then the lines, on time alone.
