@@ -120,8 +120,8 @@ void ResetLineState(EngineState& s)
     s.ChromaGapCount = 0;
     s.ChromaPairOpen = false;
     s.GapCount = s.GapLen; // no gap is skipped before the first component
-    // The first line of a SyncBeforeLast picture begins, after the initial
-    // sync, with the G component.
+    // The first line of a SyncBeforeLast picture begins, after the header's
+    // stop bit (its sync), with the G component.
     s.ComponentIndex = (s.SyncBeforeLast && s.RxRow == 0) ? 1 : 0;
     if (s.SyncBeforeLast) {
         ScottieLineReset(s);

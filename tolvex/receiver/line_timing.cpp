@@ -216,8 +216,9 @@ void LineTiming::ExpectFirstPulse(const EngineState& s, double ahead)
     if (!active_ || s.SyncLen == 0 || s.ModePixelTime <= 0.0 || s.RxRow != 0) {
         return;
     }
-    // In ticks from the end of the tick just handled.
-    const double ticks = ahead / s.ModePixelTime + s.SyncLen;
+    // In ticks from the end of the tick just handled. A Scottie picture has
+    // no pulse of its own before its first line: the stop bit is its sync.
+    const double ticks = ahead / s.ModePixelTime + (s.SyncBeforeLast ? 0 : s.SyncLen);
     if (ticks <= 0.0) {
         return; // already passed: the gate has its own way
     }
