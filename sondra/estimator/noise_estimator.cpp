@@ -29,11 +29,19 @@ constexpr uint32_t kStepMask = kStepRing - 1;
 // The wide band's part in a value grows from none at this share of the signal
 // [dB] to the whole at the next. Clean pictures read 25 to 30 dB, those through
 // white noise over the whole band at an SNR of 10, 5 and 0 dB about 19..20,
-// 14..15 and 10 dB. Measured on the reference pictures (bench_reference): at
-// 10 dB SNR the wide band still gains detail over its noise; at 5 dB the long
-// one holds Robot 36 and PD120 better and M1 no worse.
-constexpr double kWideFrom = 15.0;
-constexpr double kWideFull = 19.0;
+// 14..15 and 10 dB. Measured on the reference pictures (bench_reference): with
+// each value drawn back to the long band's within the noise (ValueFrequency),
+// the wide band gains detail over its noise at 10 dB SNR and a little at 5 dB.
+constexpr double kWideFrom = 14.0;
+constexpr double kWideFull = 18.0;
+// The noise's share that a clean picture reads from its own ringing at every
+// change of tone (about 24 dB): no noise to draw a value back from.
+constexpr double kRingingShare = 0.004;
+// How much a step in the long band's values from the pixel before counts as
+// detail beside the wide band's difference (the mean of this value's square
+// and the last one's): an edge stays sharp where that difference alone would
+// sink into the noise (bench_reference).
+constexpr double kEdgeDetail = 2.0;
 
 uint32_t OddTaps(double samples)
 {
@@ -147,17 +155,41 @@ float WideWeight(const NoiseEstimator& noise)
     return static_cast<float>(std::clamp((share - kWideFrom) / (kWideFull - kWideFrom), 0.0, 1.0));
 }
 
+// The variance [Hz^2] that the noise alone gives the wide band's value less
+// the long band's over the pixel in progress: the phase noise of the wide
+// band grows with the noise's share, and a pixel of n steps turns it into a
+// frequency through rate / (2 pi n).
+double NoiseDifference(const NoiseEstimator& noise, double rate)
+{
+    const double excess = std::max(0.0, NoiseShare(noise.Window) - kRingingShare);
+    if (excess == 0.0 || noise.WideSpread <= 0.0)
+        return 0.0;
+    const double perPixel = rate / (2.0 * std::numbers::pi * std::max<uint32_t>(noise.Count, 1));
+    return noise.WideSpread * excess * perPixel * perPixel;
+}
+
 // The frequency [Hz] of a value: the long band's sum (widened by flanks), or
-// the wide band's, or between them by the wide band's part.
-double ValueFrequency(const NoiseEstimator& noise, const WindowSum& narrow, double rate)
+// the wide band's, or between them by the wide band's part, drawn back to the
+// long band's as far as their difference lies within the noise's (a Wiener
+// weight of the detail against the noise). Keeps the long band's frequency
+// and the difference for the next value.
+double ValueFrequency(NoiseEstimator& noise, const WindowSum& narrow, double rate)
 {
     const double hz = StepFrequency(narrow.re, narrow.im, rate);
-    if (noise.WideWeight <= 0.0f || hz < 0.0)
+    if (hz < 0.0)
         return hz;
-    const double wide = StepFrequency(noise.WideRe, noise.WideIm, rate);
-    if (wide < 0.0)
+    const double wide
+        = noise.Wide.Taps > 0 ? StepFrequency(noise.WideRe, noise.WideIm, rate) : -1.0;
+    const double difference = wide < 0.0 ? 0.0 : (wide - hz) * (wide - hz);
+    const double edge = hz - noise.LastLong;
+    const double detail = 0.5 * (difference + noise.LastDifference) + kEdgeDetail * edge * edge;
+    noise.LastLong = hz;
+    noise.LastDifference = difference;
+    if (noise.WideWeight <= 0.0f || wide < 0.0)
         return hz;
-    return hz + double { noise.WideWeight } * (wide - hz);
+    const double spread = NoiseDifference(noise, rate);
+    const double kept = spread > 0.0 ? detail / (detail + spread) : 1.0;
+    return hz + double { noise.WideWeight } * kept * (wide - hz);
 }
 
 ComplexSample StepOf(double hz, double sampleRate)
@@ -201,6 +233,7 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
             OddTaps(design.Length * sampleRate)))
         return false;
     noise.Wide = WideBand {};
+    noise.WideSpread = std::max(0.0, design.WideSpread);
     if (design.WideLength > 0.0
         && !DesignWideBand(noise.Wide, noise.Band, sampleRate, design.Centre, design.WideHalfWidth,
             design.Attenuation, std::min(OddTaps(design.WideLength * sampleRate), noise.Band.Taps)))
@@ -243,6 +276,7 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     ClearNoiseWindow(noise.Window);
     ClearPixelSums(noise);
     noise.WideWeight = 0.0f;
+    noise.LastLong = noise.LastDifference = 0.0;
     noise.Priming = noise.Latency;
     noise.Running = true;
 }

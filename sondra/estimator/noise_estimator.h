@@ -22,6 +22,13 @@
 // phase steps, a weak one's from the long band's, blended in between by the
 // signal's share of the band's power (noise_window.h). The latency, the edge
 // detector and the pixel grid are the long band's whatever the blend.
+//
+// Where the signal is strong enough for the wide band but noise still shows,
+// each value weighs what the wide band reads beyond the long one against what
+// the noise alone would make of that difference: a difference well above it
+// (fine detail), or a step in the long band's values from the pixel before (an
+// edge), is kept; one within the noise is drawn back towards the long band's
+// value, which holds the steadier tone.
 #ifndef SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 #define SONDRA_ESTIMATOR_NOISE_ESTIMATOR_H
 
@@ -76,6 +83,12 @@ struct NoiseDesign {
     // 10 dB SNR (bench_reference, bench_estimator_accuracy).
     double WideHalfWidth = 1300.0; // [Hz]
     double WideLength = 1.2e-3; // [s]
+    // The variance noise alone gives the wide band's value less the long
+    // band's, per unit of the noise's share of the band's power (the share
+    // above what a clean picture's own ringing reads), in (radians of phase
+    // per pixel)^2. 0 takes the wide band's part of each value as the share
+    // gives it. Chosen on the reference pictures at 10 dB SNR (bench_reference).
+    double WideSpread = 4.0;
 };
 
 /**
@@ -146,7 +159,10 @@ struct NoiseEstimator {
     double StepPower = 0.0; // sum of |z|^2 of the samples of the pixel's steps
     double StepPower2 = 0.0; // sum of |z|^4 of them
     uint32_t Count = 0; // samples summed
-    float WideWeight = 0.0f; // the wide band's part in the last value, 0..1
+    float WideWeight = 0.0f; // the wide band's part in the last value by the share, 0..1
+    double WideSpread = 0.0; // NoiseDesign::WideSpread
+    double LastLong = 0.0; // [Hz] the long band's frequency of the last value
+    double LastDifference = 0.0; // [Hz^2] the square of the wide less the long band's in it
 };
 
 /**

@@ -33,19 +33,6 @@ double GainOf(const NoiseWindow& w, double re, double im, double sampleRate)
     return std::max(w.Gain[static_cast<uint32_t>(std::lround(at))], kLeastGain);
 }
 
-// The noise's power over the signal's (the inverse of the share).
-double NoiseShare(const NoiseWindow& window)
-{
-    const double m2 = window.MeanPower;
-    if (!(m2 > 0.0))
-        return 0.0;
-    // The envelope's spread: 0 for a constant envelope, 1 for noise alone.
-    const double root = std::sqrt(std::max(0.0, 2.0 - window.MeanPower2 / (m2 * m2)));
-    if (root >= 1.0)
-        return 0.0;
-    return (1.0 - root) / std::max(root, 1e-6);
-}
-
 // The flanks of h steps before the pixel's first step and after its last,
 // weighted (h + 1 - d) / (h + 1) at a distance of d steps from it.
 struct Flanks {
@@ -98,6 +85,18 @@ void ClearNoiseWindow(NoiseWindow& window)
 {
     window.Flank = 0;
     window.MeanPower = window.MeanPower2 = window.MeanSamples = 0.0;
+}
+
+double NoiseShare(const NoiseWindow& window)
+{
+    const double m2 = window.MeanPower;
+    if (!(m2 > 0.0))
+        return 0.0;
+    // The envelope's spread: 0 for a constant envelope, 1 for noise alone.
+    const double root = std::sqrt(std::max(0.0, 2.0 - window.MeanPower2 / (m2 * m2)));
+    if (root >= 1.0)
+        return 0.0;
+    return (1.0 - root) / std::max(root, 1e-6);
 }
 
 double SignalShare(const NoiseWindow& window)

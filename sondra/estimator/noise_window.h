@@ -61,6 +61,12 @@ void DesignNoiseWindow(
 /** Empties the running means; the design stays. */
 void ClearNoiseWindow(NoiseWindow& window);
 
+/**
+ * The noise's power over the signal's from the running means (the inverse of
+ * the share, as a ratio); 0 for a constant envelope or before any signal.
+ */
+double NoiseShare(const NoiseWindow& window);
+
 /** The signal's share of the band's power [dB] from the running means; 30 dB at most. */
 double SignalShare(const NoiseWindow& window);
 

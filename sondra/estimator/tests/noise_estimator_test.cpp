@@ -3,9 +3,9 @@
 //
 // The noise-robust estimator behind READFREQ: the same contract as the
 // crossing estimator, clean tones to a few hertz, the error in white noise,
-// the wide band that strong signals are read through, the flanks that widen
-// each value in noise, edges where they are in the signal, DC offsets without
-// effect.
+// the wide band that strong signals are read through and drawn back from
+// within the noise, the flanks that widen each value in noise, edges where
+// they are in the signal, DC offsets without effect.
 #include "devices/devices.h"
 #include "estimator/estimator.h"
 #include "estimator/noise_estimator.h"
@@ -248,6 +248,54 @@ TEST(NoiseEstimator, TheWideBandReadsOnlyStrongSignals)
         const double e1 = testing::RmsError(with.values, with.sent, 60);
         if (c.most == 0.0) {
             // The filters fill before the signal and ring out after it.
+            size_t differ = 0;
+            for (size_t i = 60; i + 10 < with.sent.size() && i < with.values.size(); ++i)
+                differ += with.values[i] != without.values[i] ? 1 : 0;
+            EXPECT_EQ(differ, 0u);
+            continue;
+        }
+        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+    }
+}
+
+// Values drawn back to the long band's within the noise: at 10 dB SNR a
+// steady tone, a picture's detail and hard edges read closer than by the
+// share's blend alone; a clean signal reads as without it (the ringing of the
+// shortest pixels may show as a trace of noise).
+TEST(NoiseEstimator, WithinTheNoiseValuesLeanOnTheLongBand)
+{
+    const struct {
+        uint16_t rate;
+        double pixelTime;
+        Pattern pattern;
+        double snr;
+        double most; // error drawn back over the error of the blend alone; 0: the same values
+    } cases[] = {
+        { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
+        { 44100, kM1SPixel, Pattern::Constant, 300.0, 0.0 },
+        { 22050, 0.00019, Pattern::Runs, 300.0, 1.01 },
+        { 22050, kM1SPixel, Pattern::Constant, 10.0, 0.9 },
+        { 22050, 0.00019, Pattern::Constant, 10.0, 0.7 },
+        { 44100, 0.00019, Pattern::Constant, 10.0, 0.9 },
+        { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.97 },
+        { 22050, 0.00019, Pattern::Runs, 10.0, 0.95 },
+        { 22050, kM1SPixel, Pattern::Bars, 10.0, 0.98 },
+        { 22050, 0.00019, Pattern::Bars, 10.0, 0.95 },
+    };
+    NoiseDesign blendOnly;
+    blendOnly.WideSpread = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
+                                          << " dB, pattern " << static_cast<int>(c.pattern));
+        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
+        const DesignRead without
+            = ReadWithDesign(blendOnly, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
+        const DesignRead with
+            = ReadWithDesign(NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
+        ASSERT_EQ(with.values.size(), without.values.size()) << "the same pixel grid";
+        const double e0 = testing::RmsError(without.values, without.sent, 60);
+        const double e1 = testing::RmsError(with.values, with.sent, 60);
+        if (c.most == 0.0) {
             size_t differ = 0;
             for (size_t i = 60; i + 10 < with.sent.size() && i < with.values.size(); ++i)
                 differ += with.values[i] != without.values[i] ? 1 : 0;
