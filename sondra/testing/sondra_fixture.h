@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -47,8 +48,10 @@ struct FakeStation {
     /**
      * Captures the samples page by page (the last one padded with silence) and
      * reads them back: every READFREQ value until the samples are exhausted.
+     * `each`, when given, sees every value as it is read.
      */
-    std::vector<uint16_t> CaptureAndRead(const std::vector<int16_t>& samples)
+    std::vector<uint16_t> CaptureAndRead(
+        const std::vector<int16_t>& samples, const std::function<void(uint16_t)>& each = {})
     {
         std::vector<uint16_t> values;
         size_t next = 0;
@@ -70,6 +73,8 @@ struct FakeStation {
                 continue;
             }
             values.push_back(v);
+            if (each)
+                each(v);
         }
         return values;
     }

@@ -213,6 +213,37 @@ DesignRead ReadWithDesign(const NoiseDesign& design, uint16_t rate, double pixel
     return read;
 }
 
+/// Reads one signal through two designs: within the signal `with` reads as
+/// `without` does (most == 0), or with at most `most` times its error.
+/// `sameGrid`: the two give as many values.
+void ExpectReadAgainst(const NoiseDesign& without, const NoiseDesign& with, uint16_t rate,
+    double pixelTime, Pattern pattern, double snr, double most, bool sameGrid)
+{
+    const size_t pixels = static_cast<size_t>(2.0 / pixelTime);
+    const DesignRead a = ReadWithDesign(without, rate, pixelTime, pattern, snr, pixels);
+    const DesignRead b = ReadWithDesign(with, rate, pixelTime, pattern, snr, pixels);
+    if (sameGrid) {
+        ASSERT_EQ(b.values.size(), a.values.size()) << "the same pixel grid";
+    }
+    ASSERT_GT(b.values.size(), pixels / 2);
+    if (most == 0.0) {
+        // Within the signal: the filters fill before it and ring out after it.
+        const size_t common = std::min({ b.values.size(), a.values.size(), b.sent.size() - 10 });
+        size_t differ = 0;
+        int largest = 0;
+        for (size_t i = 60; i < common; ++i) {
+            const int d = std::abs(int { b.values[i] } - int { a.values[i] });
+            differ += d != 0 ? 1 : 0;
+            largest = std::max(largest, d);
+        }
+        EXPECT_EQ(differ, 0u) << largest << " of " << common;
+        return;
+    }
+    const double e0 = testing::RmsError(a.values, a.sent, 60);
+    const double e1 = testing::RmsError(b.values, b.sent, 60);
+    EXPECT_LT(e1, most * e0) << e1 << " against " << e0;
+}
+
 // The wide band: strong signals' detail read far closer than through the long
 // band alone, at every pixel length and rate; at 0 dB SNR and below the values
 // within the signal are exactly the long band's.
@@ -238,23 +269,8 @@ TEST(NoiseEstimator, TheWideBandReadsOnlyStrongSignals)
     for (const auto& c : cases) {
         SCOPED_TRACE(
             ::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr << " dB");
-        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
-        const DesignRead with
-            = ReadWithDesign(NoiseDesign {}, c.rate, c.pixelTime, Pattern::Runs, c.snr, pixels);
-        const DesignRead without
-            = ReadWithDesign(longOnly, c.rate, c.pixelTime, Pattern::Runs, c.snr, pixels);
-        ASSERT_EQ(with.values.size(), without.values.size()) << "the same pixel grid";
-        const double e0 = testing::RmsError(without.values, without.sent, 60);
-        const double e1 = testing::RmsError(with.values, with.sent, 60);
-        if (c.most == 0.0) {
-            // The filters fill before the signal and ring out after it.
-            size_t differ = 0;
-            for (size_t i = 60; i + 10 < with.sent.size() && i < with.values.size(); ++i)
-                differ += with.values[i] != without.values[i] ? 1 : 0;
-            EXPECT_EQ(differ, 0u);
-            continue;
-        }
-        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+        ExpectReadAgainst(
+            longOnly, NoiseDesign {}, c.rate, c.pixelTime, Pattern::Runs, c.snr, c.most, true);
     }
 }
 
@@ -287,22 +303,8 @@ TEST(NoiseEstimator, WithinTheNoiseValuesLeanOnTheLongBand)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
                                           << " dB, pattern " << static_cast<int>(c.pattern));
-        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
-        const DesignRead without
-            = ReadWithDesign(blendOnly, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
-        const DesignRead with
-            = ReadWithDesign(NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
-        ASSERT_EQ(with.values.size(), without.values.size()) << "the same pixel grid";
-        const double e0 = testing::RmsError(without.values, without.sent, 60);
-        const double e1 = testing::RmsError(with.values, with.sent, 60);
-        if (c.most == 0.0) {
-            size_t differ = 0;
-            for (size_t i = 60; i + 10 < with.sent.size() && i < with.values.size(); ++i)
-                differ += with.values[i] != without.values[i] ? 1 : 0;
-            EXPECT_EQ(differ, 0u);
-            continue;
-        }
-        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+        ExpectReadAgainst(
+            blendOnly, NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, c.most, true);
     }
 }
 
@@ -330,34 +332,11 @@ TEST(NoiseEstimator, FlanksWidenOnlyInNoise)
     };
     NoiseDesign none;
     none.FlankLength = 0.0;
-    const NoiseDesign flanks;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
                                           << " dB, pattern " << static_cast<int>(c.pattern));
-        const size_t pixels = static_cast<size_t>(2.0 / c.pixelTime);
-        const DesignRead without
-            = ReadWithDesign(none, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
-        const DesignRead with
-            = ReadWithDesign(flanks, c.rate, c.pixelTime, c.pattern, c.snr, pixels);
-        ASSERT_GT(with.values.size(), pixels / 2);
-        if (c.most == 0.0) {
-            // Within the signal: the filters fill before it and ring out after it.
-            const size_t common
-                = std::min({ with.values.size(), without.values.size(), with.sent.size() - 10 });
-            size_t differ = 0;
-            int most = 0;
-            for (size_t i = 60; i < common; ++i) {
-                const int d = std::abs(int { with.values[i] } - int { without.values[i] });
-                differ += d != 0 ? 1 : 0;
-                most = std::max(most, d);
-            }
-            EXPECT_EQ(differ, 0u) << most << " of " << common;
-            continue;
-        }
-        const double e0 = testing::RmsError(without.values, without.sent, 60);
-        const double e1 = testing::RmsError(with.values, with.sent, 60);
-        RecordProperty("rms", static_cast<int>(e1));
-        EXPECT_LT(e1, c.most * e0) << e1 << " against " << e0;
+        ExpectReadAgainst(
+            none, NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, c.most, false);
     }
 }
 
@@ -627,32 +606,15 @@ TEST(NoiseEstimator, ANewCaptureRateRedesignsTheFiltersATrimKeepsThem)
 std::vector<uint16_t> ReadTrimmed(const std::vector<int16_t>& samples, size_t every)
 {
     RobustStation station { 22050, 22050.0 };
-    std::vector<uint16_t> values;
-    size_t next = 0;
+    size_t read = 0;
     double sign = 1.0;
-    for (;;) {
-        while (next < samples.size() && !station.fake.queue.empty()) {
-            KvWaveHeader* header = station.fake.queue.front();
-            const size_t n = std::min<size_t>(kPageSamples, samples.size() - next);
-            std::fill(header->data, header->data + kPageSamples, int16_t { 0 });
-            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next), n, header->data);
-            next += n;
-            station.fake.CompleteOldest();
-        }
-        const uint16_t v = ReadFreq(*station);
-        if (v == kNoFrequency) {
-            if (next >= samples.size() && RingCount(station->ring) == 0)
-                break;
-            continue;
-        }
-        values.push_back(v);
-        if (every > 0 && values.size() % every == 0) {
+    return station.CaptureAndRead(samples, [&](uint16_t) {
+        if (every > 0 && ++read % every == 0) {
             SetSampleRate(station->clock, 22050.0 * (1.0 + sign * 1e-3));
             FollowSampleRate(*station);
             sign = -sign;
         }
-    }
-    return values;
+    });
 }
 
 size_t FirstAbove(const std::vector<uint16_t>& values, uint16_t hz)

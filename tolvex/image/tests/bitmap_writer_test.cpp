@@ -7,22 +7,13 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace tolvex {
 namespace {
 
-PictureBuffer RandomPicture(int width, int height, unsigned seed)
-{
-    std::mt19937 random(seed);
-    PictureBuffer p(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.SetPixel(x, y, random() & 0xFFFFFFu);
-    return p;
-}
+using test::RandomPicture;
 
 int CountDifferences(const PictureBuffer& a, const PictureBuffer& b)
 {

@@ -5,28 +5,19 @@
 #include "test_bitmap.h"
 
 #include <gtest/gtest.h>
-#include <random>
 
 namespace tolvex {
 namespace {
 
-PictureBuffer Noise(int width, int height, unsigned seed)
-{
-    std::mt19937 random(seed);
-    PictureBuffer p(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.SetPixel(x, y, random() & 0xFFFFFFu);
-    return p;
-}
+using test::RandomPicture;
 
 TEST(TempPictures, WrittenAndReadBackExactly)
 {
     test::TempFolder folder;
     ASSERT_TRUE(folder.Valid());
     const std::string home = folder.Path() + "/";
-    const PictureBuffer rx = Noise(320, 256, 1);
-    const PictureBuffer tx = Noise(320, 256, 2);
+    const PictureBuffer rx = RandomPicture(320, 256, 1);
+    const PictureBuffer tx = RandomPicture(320, 256, 2);
     ASSERT_EQ(WriteTempPicture(home, TempPicture::Rx, rx), BitmapWriteResult::Written);
     ASSERT_EQ(WriteTempPicture(home, TempPicture::Tx, tx), BitmapWriteResult::Written);
     EXPECT_EQ(TempPicturePath(home, TempPicture::Rx), home + "TMPRX.BMP");
@@ -46,7 +37,7 @@ TEST(TempPictures, LoaderTellsMissingFromDamaged)
     PictureBuffer p(320, 256, kWhite);
     EXPECT_EQ(ReadTempPicture(home, TempPicture::Rx, p), BitmapLoadResult::CannotOpen);
     // Cut short: the rows are not all there.
-    std::vector<uint8_t> bytes = EncodeBitmap(Noise(320, 256, 3));
+    std::vector<uint8_t> bytes = EncodeBitmap(RandomPicture(320, 256, 3));
     bytes.resize(bytes.size() - 1);
     test::WriteFile(home + "TMPRX.BMP", bytes);
     EXPECT_EQ(ReadTempPicture(home, TempPicture::Rx, p), BitmapLoadResult::NotPicture);

@@ -10,10 +10,22 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace tolvex::test {
+
+/// A picture of random colours, the same for the same seed.
+inline PictureBuffer RandomPicture(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    PictureBuffer p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.SetPixel(x, y, random() & 0xFFFFFFu);
+    return p;
+}
 
 struct TestBitmap {
     int32_t width = 0;

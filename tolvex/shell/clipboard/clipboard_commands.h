@@ -30,6 +30,13 @@ public:
 protected:
     void SetButtons(bool enabled);
 
+    /// The paste itself, once it may run: the wait cursor, the buttons off,
+    /// the clipboard into `target` (a picture of width x height), the
+    /// outcome told, the picture repainted, the buttons and cursor back. A
+    /// clipboard block that is no picture is told by `formatError` in an
+    /// error box, or with a beep when it is null.
+    void PasteInto(PictureBuffer& target, int width, int height, const char* formatError);
+
     Station& station_;
     QtServices& services_;
     QWidget* window_;

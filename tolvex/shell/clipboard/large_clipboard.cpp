@@ -4,7 +4,6 @@
 
 #include "engine/busy_guard.h"
 #include "shell/clipboard/clipboard_io.h"
-#include "shell/picture_files/picture_workspace.h"
 
 namespace tolvex::shell {
 
@@ -49,34 +48,8 @@ void LargeClipboard::fromClipClick()
         return;
     }
     BusyGuard busy(pasting_);
-    window_->setCursor(Qt::WaitCursor);
-    services_.ProcessPendingMessages();
-    SetButtons(false);
-
-    BitmapReadEvents events;
-    events.yield = [this] { services_.ProcessPendingMessages(); };
-    events.beep = [this] { services_.Beep(); };
-    const PasteResult result = PasteFromClipboard(station_.Pictures().Limage, kLargePictureWidth,
-        kLargePictureHeight, PictureWorkspace::Of(services_).ProgramFolder(), events);
-    switch (result.Outcome) {
-    case PasteOutcome::Pasted:
-        break;
-    case PasteOutcome::FormatError:
-        services_.ShowMessage(MessageKind::Error, kClipFormatError, MessageButtons::Ok);
-        break;
-    case PasteOutcome::NoPicture:
-    case PasteOutcome::BlockRefused:
-        services_.Beep();
-        break;
-    case PasteOutcome::FileFailed:
-        services_.ShowMessage(MessageKind::Error, result.Message, MessageButtons::Ok);
-        break;
-    }
-    if (Repaint) {
-        Repaint();
-    }
-    SetButtons(true);
-    window_->unsetCursor();
+    PasteInto(
+        station_.Pictures().Limage, kLargePictureWidth, kLargePictureHeight, kClipFormatError);
 }
 
 } // namespace tolvex::shell

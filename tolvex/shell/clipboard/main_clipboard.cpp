@@ -4,7 +4,6 @@
 
 #include "engine/busy_guard.h"
 #include "shell/clipboard/clipboard_io.h"
-#include "shell/picture_files/picture_workspace.h"
 
 namespace tolvex::shell {
 
@@ -66,34 +65,9 @@ void MainClipboard::Paste(PictureId picture)
         return;
     }
     BusyGuard busy(pasting_);
-    window_->setCursor(Qt::WaitCursor);
-    services_.ProcessPendingMessages();
-    SetButtons(false);
-
     PictureBuffers& p = station_.Pictures();
-    PictureBuffer& target = picture == PictureId::RXBox ? p.RXBox : p.TXBox;
-    BitmapReadEvents events;
-    events.yield = [this] { services_.ProcessPendingMessages(); };
-    events.beep = [this] { services_.Beep(); };
-    const PasteResult result = PasteFromClipboard(target, kSmallPictureWidth, kSmallPictureHeight,
-        PictureWorkspace::Of(services_).ProgramFolder(), events);
-    switch (result.Outcome) {
-    case PasteOutcome::Pasted:
-        break;
-    case PasteOutcome::NoPicture:
-    case PasteOutcome::FormatError:
-    case PasteOutcome::BlockRefused:
-        services_.Beep();
-        break;
-    case PasteOutcome::FileFailed:
-        services_.ShowMessage(MessageKind::Error, result.Message, MessageButtons::Ok);
-        break;
-    }
-    if (Repaint) {
-        Repaint();
-    }
-    SetButtons(true);
-    window_->unsetCursor();
+    PasteInto(picture == PictureId::RXBox ? p.RXBox : p.TXBox, kSmallPictureWidth,
+        kSmallPictureHeight, nullptr);
 }
 
 } // namespace tolvex::shell

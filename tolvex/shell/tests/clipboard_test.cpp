@@ -26,6 +26,7 @@ namespace tolvex::shell {
 
 using testing::Differences;
 using testing::Gradient;
+using testing::QuietInput;
 using testing::ShowAndActivate;
 using testing::Spin;
 
@@ -98,9 +99,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<tolvex::testing::TempFolder>();
-        SondraPort dsp;
-        // Silence at the pace of the air: the receive loop idles as on a station.
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
     }
     void cleanup() { home_.reset(); }
 
@@ -282,8 +281,7 @@ private Q_SLOTS:
         QTest::mouseClick(app.Form().Button("Button2"), Qt::LeftButton);
 
         // Sending at the pace of the air: the transmit picture is protected.
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
         QVERIFY(SelectMode(app.Stn().Context(), kBw8));
         QTest::mouseClick(app.Form().Button("Button3"), Qt::LeftButton);
         QVERIFY(app.Stn().State().Transmitting);

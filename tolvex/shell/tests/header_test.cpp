@@ -32,6 +32,7 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::QuietInput;
 using test_support::ShowAndActivate;
 using test_support::Spin;
 
@@ -87,8 +88,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<testing::TempFolder>();
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
     }
     void cleanup() { home_.reset(); }
 

@@ -29,6 +29,7 @@ namespace tolvex::shell {
 
 using testing::Differences;
 using testing::Gradient;
+using testing::QuietInput;
 using testing::ShowAndActivate;
 
 class PictureFilesTest final : public QObject {
@@ -38,9 +39,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<tolvex::testing::TempFolder>();
-        SondraPort dsp;
-        // Silence at the pace of the air: the receive loop idles as on a station.
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
     }
     void cleanup() { home_.reset(); }
 

@@ -15,6 +15,7 @@
 
 namespace tolvex::shell::testing {
 
+using test_support::QuietInput;
 using test_support::ShowAndActivate;
 using test_support::Spin;
 

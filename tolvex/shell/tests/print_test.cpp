@@ -20,6 +20,7 @@
 namespace tolvex::shell {
 
 using testing::Gradient;
+using testing::QuietInput;
 using testing::ShowAndActivate;
 
 namespace {
@@ -91,9 +92,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<tolvex::testing::TempFolder>();
-        SondraPort dsp;
-        // Silence at the pace of the air: the receive loop idles as on a station.
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
     }
     void cleanup() { home_.reset(); }
 

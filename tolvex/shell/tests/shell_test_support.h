@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // What the window tests share: running Qt's events until a condition holds,
-// the station program shown and through its first activation, and a
-// recording switched in as the receiver's input.
+// the station program shown and through its first activation, and silence
+// or a recording switched in as the receiver's input.
 #ifndef TOLVEX_SHELL_TESTS_SHELL_TEST_SUPPORT_H
 #define TOLVEX_SHELL_TESTS_SHELL_TEST_SUPPORT_H
 
@@ -39,6 +39,15 @@ inline bool ShowAndActivate(StationApp& app)
     app.Services().AnswerWithoutShowing = true;
     app.Show();
     return QTest::qWaitForWindowExposed(&app.Form()) && Spin([&] { return app.Activated(); });
+}
+
+/// Makes silence the receiver's input, at the pace of the air unless `pace`
+/// says otherwise: the receive loop idles as on a quiet band. True when the
+/// devices were taken.
+inline bool QuietInput(const char* pace = "realtime")
+{
+    SondraPort dsp;
+    return dsp.SETAUDIODEVICES("silence", "null", pace) == 0;
 }
 
 /// Makes the recording the receiver's input, as "22k" reopens it. (At fast

@@ -35,6 +35,7 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::QuietInput;
 using test_support::ShowAndActivate;
 
 constexpr Colour kGround = 0x00404040;
@@ -97,8 +98,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<testing::TempFolder>();
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
         app_ = std::make_unique<StationApp>(Folder());
         QVERIFY(ShowAndActivate(*app_));
         text_ = app_->Form().TextTool();

@@ -36,6 +36,7 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::QuietInput;
 using test_support::ReceiveFrom;
 using test_support::ShowAndActivate;
 using test_support::Spin;
@@ -52,8 +53,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<testing::TempFolder>();
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "fast") == 0);
+        QVERIFY(QuietInput("fast"));
     }
     void cleanup() { home_.reset(); }
 
@@ -219,8 +219,7 @@ private Q_SLOTS:
 
     void StartSoundLetsTheWindowRunAndStopCutsItOff()
     {
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
         const std::string wav = home_->File("start.wav");
         std::vector<int16_t> tone(5 * 22050);
         for (std::size_t i = 0; i < tone.size(); ++i) {

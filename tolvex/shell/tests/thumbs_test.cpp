@@ -32,6 +32,7 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::QuietInput;
 using test_support::ShowAndActivate;
 
 constexpr Colour kOld = 0x00204060;
@@ -100,9 +101,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<testing::TempFolder>();
-        // Silence at the pace of the air: the receiver idles as on a quiet band.
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "realtime") == 0);
+        QVERIFY(QuietInput());
         app_ = std::make_unique<StationApp>(Folder());
         QVERIFY(ShowAndActivate(*app_));
         thumbs_ = app_->Form().findChild<ThumbsPage*>();

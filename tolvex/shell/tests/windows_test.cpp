@@ -23,6 +23,7 @@ namespace tolvex::shell {
 
 namespace {
 
+using test_support::QuietInput;
 using test_support::ReceiveFrom;
 using test_support::ShowAndActivate;
 using test_support::Spin;
@@ -61,8 +62,7 @@ private Q_SLOTS:
     void init()
     {
         home_ = std::make_unique<testing::TempFolder>();
-        SondraPort dsp;
-        QVERIFY(dsp.SETAUDIODEVICES("silence", "null", "fast") == 0);
+        QVERIFY(QuietInput("fast"));
     }
     void cleanup() { home_.reset(); }
 
