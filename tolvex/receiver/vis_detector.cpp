@@ -245,6 +245,10 @@ void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
         if (!pending_ || c.Spread < best_.Spread) {
             best_ = c;
         }
+        if (!pending_) {
+            tallyCount_ = 0;
+        }
+        Tally(c);
         pending_ = true;
     }
     if (pending_ && end >= best_.EndBin + kSettleMs) {
@@ -413,6 +417,7 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     if (best - second < kMinMargin) {
         return false;
     }
+    int64_t margin = 0; // of the word taken over the runner-up
     // The same votes weighed about their own mean judge a word by the pattern
     // of its bits alone, whatever moved all of them: where that tells another
     // word far more clearly, the noise has moved every bit, and the pattern
@@ -440,8 +445,10 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
                 patternSecond = score;
             }
         }
+        margin = best - second;
         if (patternWord != word && patternBest - patternSecond >= 2 * (best - second)) {
             word = patternWord;
+            margin = patternBest - patternSecond;
         }
     }
     // The word must show both tones, apart by what a header's two tones give
@@ -484,6 +491,7 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     out.EndBin = end;
     out.Spread = spread;
     out.Code = code;
+    out.Margin = margin;
     return true;
 }
 
@@ -497,9 +505,42 @@ bool VisDetector::TakeStopBitEnd(double& ahead)
     return true;
 }
 
+void VisDetector::Tally(const Candidate& c)
+{
+    std::size_t k = 0;
+    while (k < tallyCount_ && tallies_[k].Best.Code != c.Code) {
+        ++k;
+    }
+    if (k == tallyCount_) {
+        if (tallyCount_ == tallies_.size()) {
+            return;
+        }
+        ++tallyCount_;
+        tallies_[k] = CodeTally { 0, c };
+    }
+    CodeTally& t = tallies_[k];
+    t.Margins += c.Margin;
+    if (c.Spread < t.Best.Spread) {
+        t.Best = c;
+    }
+}
+
 void VisDetector::Fire(EngineContext& ctx, VisStartSink& start)
 {
     pending_ = false;
+    // In noise the alignments about the header's true one may read different
+    // words, and the one that fits best is not always right: the word read
+    // most clearly over all of them is taken, at its own best alignment.
+    const CodeTally* chosen = nullptr;
+    for (std::size_t k = 0; k < tallyCount_; ++k) {
+        if (chosen == nullptr || tallies_[k].Margins > chosen->Margins) {
+            chosen = &tallies_[k];
+        }
+    }
+    if (chosen != nullptr) {
+        best_ = chosen->Best;
+    }
+    tallyCount_ = 0;
     quietUntil_ = best_.EndBin + kHoldOffMs;
     // The parity bit ends where bin EndBin ends; the stop bit lasts one bit
     // more. Only in noise, where the first pulse may be lost.

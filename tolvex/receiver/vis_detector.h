@@ -22,8 +22,11 @@
 // noise has pulled the leader towards the start bit), and the word is the
 // known code that agrees best with the bits' mean votes, by a margin over the
 // runner-up; its zeros and ones must lie apart, on either side of the start
-// bit. Of the alignments that pass within a few milliseconds the one that
-// fits best (least spread within its stretches) is taken.
+// bit. The alignments that pass within a few milliseconds of each other
+// are one header: in noise, alignments about the true one may read
+// different words, so the code read most clearly over all of them (by the
+// sum of their margins) is taken, at the alignment of that code that fits
+// best (least spread within its stretches).
 //
 // The engine's decoder keeps its own behaviour and comes first: a code it
 // completed on the same header is left alone; a code that it missed, or read
@@ -89,11 +92,19 @@ private:
     struct Candidate {
         uint32_t EndBin = 0; ///< [ms] since Reset
         int64_t Spread = 0; ///< mean squared deviation within the stretches [Hz^2]
+        int64_t Margin = 0; ///< of its word's votes over the runner-up's [1/10000]
         uint8_t Code = 0;
     };
+    /// The alignments of one header that read the same code.
+    struct CodeTally {
+        int64_t Margins = 0; ///< their margins, summed
+        Candidate Best; ///< the one that fits best
+    };
+    static constexpr std::size_t kTallies = 8;
 
     void CloseBin(EngineContext& ctx, VisStartSink& start);
     bool Evaluate(uint32_t end, Candidate& out) const;
+    void Tally(const Candidate& c);
     void Fire(EngineContext& ctx, VisStartSink& start);
 
     std::array<Totals, kRingBins> ring_ {}; ///< totals at the end of bin k (mod ring)
@@ -106,7 +117,9 @@ private:
     bool pending_ = false;
     bool stopKnown_ = false; ///< a header was read; its stop bit ends at stopEndNs_
     int64_t stopEndNs_ = 0;
-    Candidate best_ {};
+    Candidate best_ {}; ///< the best fit so far, which sets when to decide
+    std::array<CodeTally, kTallies> tallies_ {}; ///< the codes read since the first
+    std::size_t tallyCount_ = 0;
     uint32_t quietUntil_ = 0; ///< [ms] no new header is looked for before this
 
     uint32_t decodesSeen_ = 0; ///< the engine decoder's count last seen

@@ -9,6 +9,7 @@
 // noise or near-silence; no slant from a sender's clock 500 ppm off; Robot 36
 // colours the right way round.
 #include "receiver/tests/air_wav.h"
+#include "receiver/tests/cli_support.h"
 #include "receiver/tests/reference/reference_audio.h"
 #include "receiver/tests/reference/reference_decode.h"
 #include "receiver/tests/reference/reference_score.h"
@@ -201,6 +202,46 @@ TEST(VisAtMinus5Db, NearlyEveryHeaderOfManyIsRead)
         read += right ? 1 : 0;
     }
     EXPECT_GE(read, 7);
+}
+
+// Our own transmitter's header at -5 dB SNR, over several noises: its code is
+// read nearly every time, not a code a bit or two away that an alignment a
+// few milliseconds off may tell (M1-S read as M4-S, PD120-L as PD90-S). The
+// first seconds of the recording are enough: the header and the first lines.
+TEST(VisAtMinus5Db, OurOwnHeaderReadsItsCode)
+{
+    int read = 0;
+    int tried = 0;
+    for (const char* name : { "M1-S", "PD120-L" }) {
+        SCOPED_TRACE(name);
+        testing::TempFolder dir;
+        const ReferenceMode& mode = ModeNamed(name);
+        ASSERT_TRUE(testing::SavePng(ReferenceCard(320, 256), dir.File("sent.png")));
+        ASSERT_EQ(testing::Korvane(
+                      { "encode", "--mode", name, dir.File("sent.png"), dir.File("ours.wav") })
+                      .Status,
+            0);
+        std::vector<double> signal = ReadSound(dir.File("ours.wav"));
+        signal.resize(std::min(signal.size(), static_cast<std::size_t>(5 * kRate)));
+        double peak = 0.0;
+        for (const double v : signal) {
+            peak = std::max(peak, std::fabs(v));
+        }
+        ASSERT_GT(peak, 0.0);
+        for (double& v : signal) {
+            v /= peak;
+        }
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            const Impairments how { .SnrDb = -5.0, .TailSeconds = 0.5, .Seed = seed };
+            const Decoded d = DecodeSamples(dir.Path(), "noisy", Impair(signal, kRate, how), kRate);
+            EXPECT_LE(d.Lines.size(), 1u) << d.Err;
+            const bool right = d.Lines.size() == 1
+                && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(mode), 0) == 0;
+            read += right ? 1 : 0;
+            ++tried;
+        }
+    }
+    EXPECT_GE(read, tried - 1);
 }
 
 // ---- No picture from noise or near-silence ----
