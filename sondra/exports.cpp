@@ -15,6 +15,8 @@
 #include "sondra_state.h"
 #include "synth/tone_synth.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -126,6 +128,16 @@ uint16_t GETBASESAMPLERATE(void)
 uint32_t SETPIXELTIMER(double pixelTime)
 {
     return sondra::SetPixelTimer(g_state.clock, pixelTime);
+}
+
+void SHIFTPIXELPHASE(double periods)
+{
+    sondra::ShiftPixelPhase(g_state.clock, periods);
+}
+
+void SETREPHASEDELAY(double periods)
+{
+    g_state.estimator.RephaseDelay = std::isfinite(periods) ? std::clamp(periods, -1.0, 1.0) : 0.0;
 }
 
 uint8_t WRITEFREQ(int16_t hz)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clock/pixel_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sondra {
@@ -41,6 +42,20 @@ void SetSampleRate(PixelClock& clock, double rate)
     clock.SamplePeriod = static_cast<double>(1.0L / static_cast<long double>(rate));
     clock.SampleRate = rate;
     ApplyPixelTime(clock);
+}
+
+void ShiftPixelPhase(PixelClock& clock, double periods)
+{
+    if (!std::isfinite(periods))
+        return;
+    const double held = std::clamp(periods, -1.0, 1.0);
+    const auto delta = static_cast<int64_t>(std::llround(held * clock.PixelPeriod));
+    // At least one sample of the pixel is still to come, so that it has a
+    // value; at most the pixel's elapsed part and one period more.
+    const int64_t highest = int64_t { clock.PixelPeriod } - kOneSample;
+    const int64_t shifted = std::min(int64_t { clock.PixelAccumulator } - delta, highest);
+    clock.PixelAccumulator
+        = static_cast<int32_t>(std::max(shifted, -int64_t { clock.PixelPeriod }));
 }
 
 void PrepareClockForOpen(PixelClock& clock)

@@ -72,6 +72,14 @@ inline void EndPixel(PixelClock& clock)
     clock.PixelAccumulator -= clock.PixelPeriod;
 }
 
+/**
+ * Moves the phase of the pixel clock: the pixel in progress lasts `periods`
+ * pixel periods longer (held within -1..1; a negative value shortens it, but
+ * never below one sample still to come). The pixels after it keep their
+ * period, so every later pixel boundary moves by as much.
+ */
+void ShiftPixelPhase(PixelClock& clock, double periods);
+
 /** Samples still to come in the pixel in progress (0 when it is complete). */
 inline uint32_t SamplesLeftInPixel(const PixelClock& clock)
 {

@@ -55,6 +55,9 @@ struct Estimator {
     uint16_t CrossingsThisPixel = 0;
     uint16_t ForcedOutput = kNoForcedOutput; // [Hz] returned at the pixel's end instead
     bool SyncRestartArmed = false; // re-align the pixel clock at the next sync end
+    // [periods] The noise-robust estimator's pixel restarted at a sync end
+    // begins this long after the edge (SETREPHASEDELAY).
+    double RephaseDelay = 0.0;
     uint16_t SharpnessThreshold = 0; // [Hz]
     uint16_t DspFlags = 1;
     uint8_t CombFilterValue = 1; // stored only

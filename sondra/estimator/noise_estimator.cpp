@@ -42,6 +42,9 @@ constexpr double kRingingShare = 0.004;
 // and the last one's): an edge stays sharp where that difference alone would
 // sink into the noise (bench_reference).
 constexpr double kEdgeDetail = 2.0;
+// The wide band's part in the values from which the edge detector sums its
+// steps instead of the long band's.
+constexpr float kWideEdgeWeight = 0.5f;
 
 uint32_t OddTaps(double samples)
 {
@@ -126,13 +129,20 @@ EdgeSums SumEdgeWindow(const NoiseEstimator& noise)
     double re = 0.0;
     double im = 0.0;
     EdgeSums sums;
+    // The wide band's steps where its values are read (a strong signal): its
+    // response is flat across the sync, the porch and the picture tones, and
+    // short, so that neither the weaker sync tone nor the picture after a
+    // short porch moves the edge. In noise the long band's hold better.
+    const bool wide = noise.Wide.Taps > 0 && noise.WideWeight >= kWideEdgeWeight;
+    const ComplexSample* steps = wide ? noise.WideSteps : noise.Steps;
+    const uint32_t window = wide ? noise.WideEdgeWindow : noise.EdgeWindow;
     // The newest step of the window, half of it beyond the clock's.
-    const uint32_t newest = noise.StepHead - 1 - (noise.Ahead - noise.EdgeWindow / 2);
-    for (uint32_t i = 0; i < noise.EdgeWindow; ++i) {
-        const ComplexSample& q = noise.Steps[(newest - i) & kStepMask];
+    const uint32_t newest = noise.StepHead - 1 - (noise.Ahead - window / 2);
+    for (uint32_t i = 0; i < window; ++i) {
+        const ComplexSample& q = steps[(newest - i) & kStepMask];
         re += double { q.re };
         im += double { q.im };
-        if (i + 1 == noise.EdgeWindow / 2)
+        if (i + 1 == window / 2)
             sums.after = { static_cast<float>(re), static_cast<float>(im) };
     }
     sums.whole = { static_cast<float>(re), static_cast<float>(im) };
@@ -243,6 +253,9 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     const auto window
         = static_cast<uint32_t>(std::lround(design.EdgeLength * sampleRate / 2.0)) * 2;
     noise.EdgeWindow = std::clamp<uint32_t>(window, 2, kStepRing / 2);
+    const auto wideWindow
+        = static_cast<uint32_t>(std::lround(design.WideEdgeLength * sampleRate / 2.0)) * 2;
+    noise.WideEdgeWindow = std::clamp<uint32_t>(wideWindow, 2, noise.EdgeWindow);
     const uint32_t flank = std::min(
         static_cast<uint32_t>(std::lround(std::max(0.0, design.FlankLength) * sampleRate)),
         kStepRing - noise.EdgeWindow);
@@ -313,14 +326,14 @@ uint16_t ReadFreqNoise(SondraState& state)
                 = { sums.whole.re - sums.after.re, sums.whole.im - sums.after.im };
             if (Above(sums.whole, noise.EdgeStep) && !Above(before, noise.BelowStep)) {
                 // The pixel in progress restarts at the edge: the sample the
-                // clock is at begins it. (The crossing estimator restarts it
-                // three quarters of a pixel before its end, which makes up for
-                // its own lag behind the edge; this one has none.) It gives
-                // the tone that follows the edge: the receiver takes it as the
-                // first tick after the pulse.
+                // clock is at begins it (or the delay the receiver set later). (The crossing
+                // estimator restarts it three quarters of a pixel before its end, which makes up
+                // for its own lag behind the edge; this one has none.) It gives the tone that
+                // follows the edge: the receiver takes it as the first tick after the pulse.
                 const double after = StepFrequency(sums.after.re, sums.after.im, clock.SampleRate);
                 est.ForcedOutput = static_cast<uint16_t>(std::lround(std::max(after, kSyncEnd)));
                 clock.PixelAccumulator = kOneSample;
+                ShiftPixelPhase(clock, est.RephaseDelay);
                 est.SyncRestartArmed = false;
             }
         }

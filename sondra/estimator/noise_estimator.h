@@ -71,6 +71,11 @@ struct NoiseDesign {
     // on the sample the pixel clock is at [s]. Longer ones place the edge no
     // better in noise and later when clean (bench_estimator_accuracy).
     double EdgeLength = 1.1e-3;
+    // Where the wide band runs, the edge detector sums its steps instead,
+    // over this long a stretch [s] (at most EdgeLength): the wide band's flat
+    // response places the edge within a sample or so whatever tone follows
+    // the porch, where the long band's placed it up to half a pixel early.
+    double WideEdgeLength = 0.55e-3;
     // The longest flank of phase steps a value takes in on either side of its
     // pixel at the weakest signals [s] (noise_window.h); 0 reads every pixel
     // on its own. Longer ones smooth steady tones further but blur a
@@ -137,6 +142,7 @@ struct NoiseEstimator {
     BandPass Band;
     WideBand Wide;
     uint32_t EdgeWindow = 0; // [samples] phase steps the edge detector sums
+    uint32_t WideEdgeWindow = 0; // [samples] of the wide band's, where it runs
     uint32_t Ahead = 0; // [samples] phase steps in beyond the one the clock is at
     uint32_t Latency = 0; // [samples] from input to the pixel clock
     uint32_t Priming = 0; // samples still to pass before the clock counts

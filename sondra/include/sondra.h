@@ -99,6 +99,17 @@ SONDRA_API uint16_t GETBASESAMPLERATE(void);
  *  of the result are the whole samples per pixel. The period is held within 1 to
  *  127 samples (the 32-bit accumulator's range). */
 SONDRA_API uint32_t SETPIXELTIMER(double pixelTime);
+/** Moves the pixel clock's phase: the pixel in progress lasts `periods` pixel
+ *  periods longer (-1..1; a negative value shortens it, leaving at least one
+ *  sample of it to come), and every later pixel boundary moves by as much. A
+ *  receiver places its lines to a fraction of a pixel with it. */
+SONDRA_API void SHIFTPIXELPHASE(double periods);
+/** With the noise-robust estimator, the pixel restarted at a sync end
+ *  (SETCONTROLFLAGS 1) begins `periods` pixel periods after the edge (-1..1;
+ *  0 at first): a receiver whose senders' porch lasts a fraction of a period
+ *  more than its own count of periods sets it. The crossing estimator's restart
+ *  is left as it is. */
+SONDRA_API void SETREPHASEDELAY(double periods);
 
 /* ---- Tone synthesizer ---- */
 

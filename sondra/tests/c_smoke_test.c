@@ -41,6 +41,8 @@ int main(void)
     CHECK(GETBASESAMPLERATE() == 22050);
     SETSAMPLERATE(22050.0);
     CHECK((SETPIXELTIMER(0.0004578923745) >> 16) == 10);
+    SHIFTPIXELPHASE(0.25);
+    SETREPHASEDELAY(0.0);
 
     /* A short transmission into nowhere. */
     CHECK(SETAUDIODEVICES("silence", "null", "fast") == 0);

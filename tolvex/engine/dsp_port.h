@@ -52,6 +52,10 @@ public:
     virtual void SETBASESAMPLERATE(uint16_t rate) = 0;
     virtual uint16_t GETBASESAMPLERATE() = 0;
     virtual uint32_t SETPIXELTIMER(double pixelTime) = 0;
+    /// Korvane additions: the pixel in progress lasts `periods` periods
+    /// longer; the pixel re-phased on a sync end begins `periods` after it.
+    virtual void SHIFTPIXELPHASE(double periods) { (void)periods; }
+    virtual void SETREPHASEDELAY(double periods) { (void)periods; }
     // Synthesizer and estimator.
     virtual uint8_t WRITEFREQ(int16_t hz) = 0;
     virtual uint16_t READFREQ() = 0;

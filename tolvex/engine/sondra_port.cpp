@@ -54,6 +54,16 @@ uint32_t SondraPort::SETPIXELTIMER(double pixelTime)
 {
     return ::SETPIXELTIMER(pixelTime);
 }
+
+void SondraPort::SHIFTPIXELPHASE(double periods)
+{
+    ::SHIFTPIXELPHASE(periods);
+}
+
+void SondraPort::SETREPHASEDELAY(double periods)
+{
+    ::SETREPHASEDELAY(periods);
+}
 uint8_t SondraPort::WRITEFREQ(int16_t hz)
 {
     return ::WRITEFREQ(hz);

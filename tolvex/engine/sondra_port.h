@@ -24,6 +24,8 @@ public:
     void SETBASESAMPLERATE(uint16_t rate) override;
     uint16_t GETBASESAMPLERATE() override;
     uint32_t SETPIXELTIMER(double pixelTime) override;
+    void SHIFTPIXELPHASE(double periods) override;
+    void SETREPHASEDELAY(double periods) override;
     uint8_t WRITEFREQ(int16_t hz) override;
     uint16_t READFREQ() override;
     uint8_t GETINPUTDRIVE() override;

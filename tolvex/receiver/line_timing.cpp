@@ -3,18 +3,23 @@
 #include "receiver/line_timing.h"
 
 #include "engine/mode_select.h"
+#include "engine/mode_table.h"
 #include "engine/scottie_layout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace tolvex {
 
 namespace {
 
-/// A steered line moves only when the predicted end lies this far from where
-/// counting would put it [ticks]: a little over half a tick, so that the
-/// lines keep to the fit without jittering about a half tick.
+/// A steered line's fraction of a tick below this is not worth a shift of
+/// the pixel clock [ticks].
+constexpr double kLeastShift = 0.02;
+/// A steered Scottie line moves only when the predicted end lies this far
+/// from where counting would put it [ticks]: a little over half a tick, so
+/// that the lines keep to the fit without jittering about a half tick.
 constexpr double kHoldTicks = 0.55;
 /// The same for a sender without a clear clock error, whose pulses' timing
 /// wanders by a tick or so with the picture before them [ticks].
@@ -56,7 +61,53 @@ constexpr double kSyncNeeded = 4.0;
 /// Time at either end of a pulse that the filters smear [s].
 constexpr double kSyncSmear = 1.5e-3;
 
+/// The porch after the sync as the published modes have it, where ours is a
+/// whole number of periods that differs from it by a fraction of one [s].
+struct PublishedPorch {
+    std::string_view Mode;
+    double Porch;
+};
+constexpr PublishedPorch kPublishedPorches[] = {
+    { "M1-S", 0.572e-3 },
+    { "M2-S", 0.572e-3 },
+    { "M3-S", 0.572e-3 },
+    { "M4-S", 0.572e-3 },
+    { "SC180-S", 0.5e-3 },
+    { "RC36-S", 3.0e-3 },
+    { "RC72-S", 3.0e-3 },
+    { "PD90-S", 2.08e-3 },
+    { "PD120-L", 2.08e-3 },
+    { "PD180-L", 2.08e-3 },
+    { "PD240-L", 2.08e-3 },
+};
+
+/// The sync tone before a pulse's edge that its timing takes in [s]: about
+/// what the estimator's filters smear the rise over.
+constexpr double kEdgeSpan = 1.0e-3;
+
+uint16_t EdgeTicks(const EngineState& s)
+{
+    if (s.ModePixelTime <= 0.0) {
+        return 2;
+    }
+    return static_cast<uint16_t>(std::clamp(std::ceil(kEdgeSpan / s.ModePixelTime), 2.0, 16.0));
+}
+
 } // namespace
+
+double PublishedPorchLag(const EngineState& s)
+{
+    const ModeInfo* mode = ModeByRow(s.CurrentMode);
+    if (mode == nullptr || s.ModePixelTime <= 0.0) {
+        return 0.0;
+    }
+    for (const PublishedPorch& p : kPublishedPorches) {
+        if (p.Mode == mode->Name) {
+            return std::clamp(p.Porch / s.ModePixelTime - s.PorchLen, -1.0, 1.0);
+        }
+    }
+    return 0.0;
+}
 
 double NominalLineTicks(const EngineState& s)
 {
@@ -96,7 +147,7 @@ void LineTiming::Start(EngineContext& ctx)
     rephased_ = false;
     armed_ = false;
     mode_ = s.CurrentMode;
-    finder_.Reset(s.SyncLen);
+    finder_.Reset(s.SyncLen, EdgeTicks(s));
     soft_.Reset(s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
     fold_.Reset(NominalLineTicks(s), s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
     syncWeight_ = syncSum_ = syncSquares_ = 0.0;
@@ -115,6 +166,11 @@ void LineTiming::Start(EngineContext& ctx)
     SyncEnded();
     biasKnown_ = false;
     bias_ = 0.0;
+    stretch_ = 0.0;
+    layoutTicks_ = ExactPlacement(ctx) ? PublishedPorchLag(s) : 0.0;
+    // A tracked line begins where SONDRA re-phases the pixel clock on its
+    // pulse's end: as much later.
+    ctx.Dsp.SETREPHASEDELAY(layoutTicks_);
     freeLines_ = 0;
     s.RxClockPpm = 0.0;
     s.RxClockMeasured = false;
@@ -144,13 +200,16 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
         Start(ctx); // another mode was chosen during the picture
     }
     now_ = clock_;
-    clock_ += step_;
-    if (finder_.Tick(f, now_, step_, armed_)) {
+    // A tick whose pixel the phase shift stretched lasts as much longer.
+    const double length = step_ + stretch_;
+    stretch_ = 0.0;
+    clock_ += length;
+    if (finder_.Tick(f, now_, length, armed_)) {
         AddPulse(ctx, finder_.PulseEnd());
     }
     fold_.Tick(f, now_);
     MeasureSyncTone(f, ctx.State);
-    softEnded_ = soft_.Tick(f, now_, step_);
+    softEnded_ = soft_.Tick(f, now_, length);
     if (softEnded_) {
         softEnd_ = soft_.PulseEnd();
         // The run finder times a pulse it found better, and told it first.
@@ -318,8 +377,51 @@ double LineTiming::PorchStart(double t) const
     return fit_.NearestEnd(t + 0.5 * step_) - 0.5 * step_;
 }
 
-LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& porchDone)
+bool LineTiming::ExactPlacement(const EngineContext& ctx)
 {
+    // The noise-robust estimator's values and edges lie where the signal's
+    // do; the crossing estimator's lag behind them by its smoothing, which
+    // its re-phasing makes up for on the tracked lines, and the lines after
+    // keep that. Scottie lines carry their fraction by whole ticks of gap.
+    return (ctx.Settings.DspFlags & kDspWidthNoise) != 0 && !ctx.State.SyncBeforeLast;
+}
+
+int32_t LineTiming::ExactMove(EngineContext& ctx, double d)
+{
+    // The whole ticks by the length of the sync, the fraction by the phase of
+    // the pixel clock, shifted while the sync lasts (the tick after this one,
+    // still a sync tick, takes it). Where the sender's porch lasts a fraction
+    // of a tick more than ours, the line begins that much later.
+    const double ticks = d / step_ + layoutTicks_;
+    const auto move = static_cast<int32_t>(std::lround(ticks));
+    const double fraction = ticks - move;
+    if (ctx.State.SyncLen + move >= 2 && std::fabs(fraction) > kLeastShift) {
+        ctx.Dsp.SHIFTPIXELPHASE(fraction);
+        stretch_ = fraction * step_;
+    }
+    return move;
+}
+
+int32_t LineTiming::HeldMove(double d) const
+{
+    // Within three quarters of a tick the line stays where the last one
+    // was: a fit that hovers about a half tick must not make the lines jitter.
+    // With a clock error the lines follow the fit closely; without one
+    // only a clear drift moves them, by whole ticks toward the fit, never past it.
+    const double ticks = d / step_;
+    const bool drifting = appliedPpm_ != 0.0 || Clear(fit_.Ppm() - appliedPpm_);
+    if (drifting && std::fabs(ticks) >= kHoldTicks) {
+        return static_cast<int32_t>(std::lround(ticks));
+    }
+    if (std::fabs(ticks) >= kSettledHoldTicks) {
+        return static_cast<int32_t>(std::trunc(ticks));
+    }
+    return 0;
+}
+
+LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porchDone)
+{
+    const EngineState& s = ctx.State;
     if (!freePlanned_) {
         if (s.SyncCount != 0) {
             return SyncStep::Count;
@@ -330,34 +432,29 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
         }
         freePlanned_ = true;
         const double nominalEnd = now_ + s.SyncLen * step_;
-        double d = PorchStart(nominalEnd) - nominalEnd;
         if (!biasKnown_) {
-            // The first steered line: the lag of the tracked lines is kept.
-            // The lines counted since the last of them have drifted from it by
-            // the clock error.
+            // The first steered line: how far after the fit the tracked lines
+            // began is kept for a tracked line to come (a "ReSync"). The lines
+            // counted since the last of them have drifted from it by the clock
+            // error.
             biasKnown_ = true;
-            const double lag = d - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
+            const double lag = PorchStart(nominalEnd) - nominalEnd
+                - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
             bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
         }
-        d -= bias_;
+        // The porch begins at the edge the fit predicts, to a fraction of a
+        // tick. Otherwise (ExactPlacement) by whole ticks where the tracked
+        // lines began: Scottie lines carry the fraction of their published
+        // length by whole ticks of gap, the line decoder's as a sender's, so
+        // that their pulses lie about the fit by up to half a tick.
+        const bool exact = ExactPlacement(ctx);
+        double d = exact ? fit_.NearestEnd(nominalEnd) - nominalEnd
+                         : PorchStart(nominalEnd) - nominalEnd - bias_;
         d -= fit_.Period() * std::round(d / fit_.Period());
         if (d < -(s.SyncLen + s.PorchLen) * step_) {
             d += fit_.Period();
         }
-        // Within three quarters of a tick the line stays where the last one
-        // was: a fit that hovers about a half tick must not make the lines jitter.
-        // With a clock error the lines follow the fit closely; without one
-        // only a clear drift moves them.
-        const double ticks = d / step_;
-        const bool drifting = appliedPpm_ != 0.0 || Clear(fit_.Ppm() - appliedPpm_);
-        // Without one, a line moves by whole ticks toward the fit, never past it.
-        int32_t move = 0;
-        if (drifting && std::fabs(ticks) >= kHoldTicks) {
-            move = static_cast<int32_t>(std::lround(ticks));
-        } else if (std::fabs(ticks) >= kSettledHoldTicks) {
-            move = static_cast<int32_t>(std::trunc(ticks));
-        }
-        syncLeft_ = s.SyncLen + move;
+        syncLeft_ = s.SyncLen + (exact ? ExactMove(ctx, d) : HeldMove(d));
     }
     if (syncLeft_ > 0) {
         --syncLeft_;
@@ -368,8 +465,9 @@ LineTiming::SyncStep LineTiming::FreeRunStep(const EngineState& s, uint16_t& por
     return SyncStep::Over;
 }
 
-bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
+bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
 {
+    const EngineState& s = ctx.State;
     if (!trackPlanned_) {
         // The header tells the first line's end; after it the fit knows best,
         // and before it has enough pulses, the fold may.
@@ -378,12 +476,21 @@ bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
             return false;
         }
         trackPlanned_ = true;
+        // Where the fit tells it, the line goes on to a fraction of a tick
+        // where a line re-phased on its pulse would have begun (Scottie's by
+        // whole ticks, as its free-running lines).
+        exactOverdue_ = false;
         if (firstExpected_) {
             predicted_ = firstEnd_;
         } else {
             // The first end this search can find lies half a pulse of tone ahead.
             const double ahead = now_ + s.SyncLen * step_;
-            predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
+            exactOverdue_ = fitted && ExactPlacement(ctx);
+            if (exactOverdue_) {
+                predicted_ = fit_.NearestEnd(ahead) + layoutTicks_ * step_;
+            } else {
+                predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
+            }
             if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
                 predicted_ += fitted ? fit_.Period() : fold_.Period();
             }
@@ -397,6 +504,14 @@ bool LineTiming::TrackedSyncOverdue(const EngineState& s, uint16_t& porchDone)
     const auto late = static_cast<int32_t>(std::lround((now_ - predicted_) / step_));
     porchDone = static_cast<uint16_t>(std::clamp<int32_t>(late, 0, s.PorchLen + kMaxLate));
     trackPlanned_ = false;
+    if (exactOverdue_) {
+        // This tick began `early` before it would have: the next one takes it.
+        const double early = (predicted_ + late * step_ - now_) / step_;
+        if (std::fabs(early) > kLeastShift) {
+            ctx.Dsp.SHIFTPIXELPHASE(early);
+            stretch_ = early * step_;
+        }
+    }
     return true;
 }
 

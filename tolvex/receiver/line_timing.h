@@ -7,13 +7,18 @@
 //    (SETSAMPLERATE: receive rate x (1 + error)), for clock errors up to
 //    +-1000 ppm, from the first free-running lines on and again as the fit
 //    sharpens, so the lines keep their nominal length in ticks;
-//  - a free-running line (after the first four, "Sync Lock" off) takes as many
-//    ticks of sync as bring its porch to the pulse end the fit predicts, so
-//    every line begins where the sender's line began, and nothing wraps. The
-//    tracked lines before began where the estimator reports the pulse's end, a
-//    tick or so after the edge the fit sees; that small lag is kept, so the
-//    lines do not move when the fit takes over (a larger one is a line begun
-//    on a false pulse, and is mended);
+//  - a free-running line (after the first four, "Sync Lock" off) begins at
+//    the pulse end the fit predicts, to a fraction of a tick: its sync takes
+//    the whole ticks, and SONDRA's pixel clock is shifted by the fraction
+//    (SHIFTPIXELPHASE), so every line begins where the sender's line began,
+//    and nothing wraps. Scottie lines, which carry their fraction by whole
+//    ticks of gap, move by whole ticks only, and keep the small lag the
+//    tracked lines before them had behind the fit;
+//  - where the published porch of a mode lasts a fraction of a period more
+//    or less than the whole periods of ours (M1-S: 1.25 periods against 1),
+//    every line begins that much later, as other stations send it: the
+//    free-running lines by the shift, the tracked ones by SONDRA's re-phasing
+//    (SETREPHASEDELAY);
 //  - a tracked line ("Sync Lock", "ReSync", the first lines) whose pulse is
 //    lost goes on at the predicted end, a little after it, instead of waiting
 //    for the next pulse: a fade gives noisy rows, not a torn picture;
@@ -46,6 +51,13 @@ namespace tolvex {
 /// porch, components, gaps and chroma gaps): one line pair for PD. Scottie
 /// lines differ by a tick as their gaps carry the fraction: their mean.
 double NominalLineTicks(const EngineState& state);
+
+/// How much longer than ours the published porch of the mode lasts [ticks]:
+/// where the mode's porch is a whole number of periods and the published one
+/// a fraction more or less (M1-S 1.25 periods, SC180-S 0.68, PD180-L 7.27),
+/// every line begins that much later, as other stations send it. 0 for the
+/// modes without one.
+double PublishedPorchLag(const EngineState& state);
 
 class LineTiming {
 public:
@@ -115,12 +127,12 @@ public:
     /// already, `porchDone` is the porch ticks that are over with it (a line
     /// more than a sync and porch late waits for the next pulse: one line
     /// slips, rather than the picture wrapping).
-    SyncStep FreeRunStep(const EngineState& state, uint16_t& porchDone);
+    SyncStep FreeRunStep(EngineContext& ctx, uint16_t& porchDone);
 
     /// On every tick of a tracked sync: true when its pulse is overdue (a little
     /// after the predicted end) and the line goes on; `porchDone` is then the
     /// porch ticks already past.
-    bool TrackedSyncOverdue(const EngineState& state, uint16_t& porchDone);
+    bool TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone);
 
     /// On every tick of a tracked sync: true when the pulse's end was found
     /// in the noise on this tick, not long ago; `porchDone` is then the porch
@@ -153,6 +165,14 @@ private:
     bool Clear(double ppm) const;
     /// The start of the porch tick the fit predicts nearest to time t.
     double PorchStart(double t) const;
+    /// Lines are placed to a fraction of a tick at the fitted edges: with the
+    /// noise-robust estimator, and not for Scottie.
+    static bool ExactPlacement(const EngineContext& ctx);
+    /// The whole ticks a steered line's sync moves by to begin `d` after
+    /// where counting puts it; the fraction shifts the pixel clock.
+    int32_t ExactMove(EngineContext& ctx, double d);
+    /// The same in whole ticks, held still within a tick or two (Scottie).
+    int32_t HeldMove(double d) const;
 
     void MeasureSyncTone(uint16_t f, const EngineState& s);
 
@@ -185,11 +205,14 @@ private:
     int32_t freeLines_ = 0; ///< free-running lines since the last tracked one
     bool biasKnown_ = false;
     double bias_ = 0.0; ///< where the lines began when the fit took over [ticks after the fit]
+    double stretch_ = 0.0; ///< the tick to come lasts this much longer (a phase shift) [ticks]
+    double layoutTicks_ = 0.0; ///< the sender's porch lasts this much more than ours [ticks]
     bool freePlanned_ = false; ///< the free-running sync of this line is steered
     int32_t syncLeft_ = 0; ///< its ticks still to come
     bool trackPlanned_ = false; ///< the tracked sync of this line has a deadline
     double predicted_ = 0.0; ///< its predicted end
     double deadline_ = 0.0; ///< it is overdue from here
+    bool exactOverdue_ = false; ///< the predicted end is the fit's, to a fraction of a tick
 };
 
 } // namespace tolvex

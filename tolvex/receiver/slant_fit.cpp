@@ -15,7 +15,14 @@ namespace {
 /// tone to the porch [Hz], and the highest tick value that is taken as the
 /// edge's rise (above it the tick is noise or picture).
 constexpr double kEdgeFreq = 1350.0;
-constexpr uint16_t kEdgeTop = 1700;
+/// The sync tone and the porch [Hz], between which a pulse's edge rises.
+constexpr double kSyncFreq = 1200.0;
+constexpr double kPorchFreq = 1500.0;
+/// Sync ticks before an edge's window that tell the sync tone's level, and
+/// the levels it is held within [Hz] (50 Hz off tune, and the pull of noise).
+constexpr uint32_t kLevelTicks = 2;
+constexpr double kLowestSyncLevel = 1100.0;
+constexpr double kHighestSyncLevel = 1400.0;
 /// Where in its tick a re-phasing of the pixel clock lies [ticks from its start
 /// as counted]: SONDRA restarts the pixel three quarters before its end.
 constexpr double kRephaseAt = 0.25;
@@ -33,10 +40,11 @@ constexpr int kMissesBeforeRevote = 6;
 
 } // namespace
 
-void SyncPulseFinder::Reset(uint16_t syncTicks)
+void SyncPulseFinder::Reset(uint16_t syncTicks, uint16_t edgeTicks)
 {
     *this = SyncPulseFinder {};
     syncTicks_ = syncTicks;
+    edgeTicks_ = static_cast<uint16_t>(std::clamp<uint32_t>(edgeTicks, 2, kRecent - 4));
 }
 
 bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
@@ -47,6 +55,7 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
     // An armed tick whose estimate passed the level is the one the clock was
     // re-phased in: its end lies three quarters of a tick after the edge.
     const bool fires = armed && f > kEdgeFreq;
+    Remember(f, t, step);
     if (f >= kSyncToneLow && f <= kSyncToneHigh) {
         fired_ = fires;
         firedEdge_ = t + kRephaseAt * step;
@@ -54,20 +63,20 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
             inRun_ = true;
             start_ = t;
             hits_ = 0;
-            priorSyncFreq_ = 0;
+            runSum_ = 0.0;
+            runCounted_ = 0;
             fired_ = false;
         }
         if (hits_ < UINT16_MAX) {
             ++hits_;
-        }
-        if (misses_ != 0) {
-            priorSyncFreq_ = 0; // the noise between is no part of an edge
-        } else if (hits_ > 1) {
-            priorSyncFreq_ = lastSyncFreq_;
+            // The first ticks of the run hold the smeared fall into it.
+            if (hits_ > edgeTicks_) {
+                runSum_ += f;
+                ++runCounted_;
+            }
         }
         misses_ = 0;
         lastEnd_ = t + step;
-        lastSyncFreq_ = f;
         return false;
     }
     if (!inRun_) {
@@ -76,25 +85,8 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
     // A noisy tick or two inside the pulse do not end it (two for long pulses).
     const uint16_t allowed = syncTicks_ >= 16 ? 2 : 1;
     if (++misses_ == 1) {
-        // Tick values stand for the middle of their ticks; between the two
-        // middles the frequency is taken to rise in a straight line.
-        edge_ = t;
-        if (fired_ || fires) {
-            edge_ = fired_ ? firedEdge_ : t + kRephaseAt * step;
-        } else if (f > kSyncToneHigh && f <= kEdgeTop) {
-            if (lastSyncFreq_ >= kEdgeFreq && priorSyncFreq_ != 0 && priorSyncFreq_ < kEdgeFreq) {
-                // The rise crossed the level between the last two sync ticks.
-                const double x = (kEdgeFreq - priorSyncFreq_)
-                    / static_cast<double>(lastSyncFreq_ - priorSyncFreq_);
-                edge_ = t - 1.5 * step + x * step;
-            } else if (lastSyncFreq_ < kEdgeFreq) {
-                const double x
-                    = (kEdgeFreq - lastSyncFreq_) / static_cast<double>(f - lastSyncFreq_);
-                edge_ = t - 0.5 * step + x * step;
-            } else {
-                edge_ = t - 0.5 * step; // already up at the last sync tick
-            }
-        }
+        edge_
+            = fired_ || fires ? (fired_ ? firedEdge_ : t + kRephaseAt * step) : AreaEdge(t + step);
     }
     if (misses_ <= allowed) {
         return false;
@@ -108,10 +100,60 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
     const bool notTooLong = length <= 1.5 * syncTicks_ + 2.0;
     const bool dense = 4.0 * hits_ >= 3.0 * length;
     if (longEnough && notTooLong && dense) {
+        if (!fired_) {
+            // Timed again with every tick after the edge that has come.
+            edge_ = AreaEdge(t + step);
+        }
         end_ = edge_;
         return true;
     }
     return false;
+}
+
+void SyncPulseFinder::Remember(uint16_t f, double t, double step)
+{
+    recent_[recentCount_ % kRecent] = { t, step, f };
+    ++recentCount_;
+}
+
+double SyncPulseFinder::AreaEdge(double end) const
+{
+    // The time after the edge is the area under the rise from sync to porch,
+    // each tick weighed by its length: over the last sync ticks of the run
+    // and every tick since. A tick value is the mean over its tick, so the
+    // edge comes out the same wherever it falls in the tick grid (an
+    // interpolation between tick middles leans towards them), and a rise
+    // smoothed symmetrically keeps its middle. Tones above the porch (the
+    // picture after a short porch) count as porch.
+    const uint32_t back = std::min<uint32_t>({
+        recentCount_,
+        kRecent,
+        static_cast<uint32_t>(std::min(hits_, edgeTicks_)) + misses_,
+    });
+    // The rise starts from the sync tone as the run before the window reads
+    // it (a sender off tune, or noise, moves it) and ends 300 Hz above.
+    double before = runSum_;
+    uint32_t beforeCount = runCounted_;
+    for (uint32_t k = 1; k <= back; ++k) {
+        const uint16_t f = recent_[(recentCount_ - k) % kRecent].F;
+        if (f >= kSyncToneLow && f <= kSyncToneHigh && beforeCount > 0) {
+            before -= f;
+            --beforeCount;
+        }
+    }
+    const double sync = beforeCount >= kLevelTicks
+        ? std::clamp(before / beforeCount, kLowestSyncLevel, kHighestSyncLevel)
+        : kSyncFreq;
+    double area = 0.0;
+    double from = end;
+    for (uint32_t k = 1; k <= back; ++k) {
+        const Recent& r = recent_[(recentCount_ - k) % kRecent];
+        const double rise
+            = std::clamp((static_cast<double>(r.F) - sync) / (kPorchFreq - kSyncFreq), 0.0, 1.0);
+        area += rise * r.Length;
+        from = r.Start;
+    }
+    return std::max(from, end - area);
 }
 
 void SlantFit::Reset(double nominalTicks)

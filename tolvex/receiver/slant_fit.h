@@ -8,11 +8,11 @@
 // each run of sync tone (1000..1400 Hz) that is about as long as the mode's
 // sync pulse; a tick or two of another tone inside the run (noise) does not
 // break it. Its time is that of the pulse's trailing edge, to a fraction of a
-// tick: where the frequency, interpolated between the ticks about the rise,
-// crosses 1350 Hz (halfway to the porch's 1500 Hz). On a tracked line SONDRA
-// re-phases the pixel clock where its estimate passes 1350 Hz, three quarters
-// of a tick before the end of that tick: the edge lies there. The porch begins
-// with the first tick whose middle lies after the edge.
+// tick: the end of its latest tick less the area under the rise from the sync
+// tone (as the run reads it) to the porch, over the last sync ticks (about a
+// millisecond) and the ticks after them. A tick value is the mean over its
+// tick, so the edge comes out the same wherever it falls in the tick grid, and
+// a rise the filters smear symmetrically keeps its middle.
 //
 // `SlantFit` lays a straight line through those times: t = Origin + n x Period
 // for line n. A vote over line periods within +-1200 ppm of the nominal and
@@ -42,8 +42,10 @@ namespace tolvex {
 
 class SyncPulseFinder {
 public:
-    /// Starts over for a sync pulse of `syncTicks` ticks (0: none is looked for).
-    void Reset(uint16_t syncTicks);
+    /// Starts over for a sync pulse of `syncTicks` ticks (0: none is looked
+    /// for); an edge is timed over the last `edgeTicks` ticks of sync tone
+    /// before it (at least 2) and the ticks after it.
+    void Reset(uint16_t syncTicks, uint16_t edgeTicks = 2);
 
     /// One tick of frequency f [Hz] that starts at time t; `step` is the
     /// tick's length; `armed`: the pixel clock's re-phasing is armed for this
@@ -63,14 +65,29 @@ public:
     }
 
 private:
+    /// Ticks kept for timing an edge.
+    static constexpr uint32_t kRecent = 32;
+    struct Recent {
+        double Start = 0.0;
+        double Length = 0.0;
+        uint16_t F = 0;
+    };
+    void Remember(uint16_t f, double t, double step);
+    /// The edge of the run's end from the ticks up to `end` (the end of the
+    /// latest tick).
+    double AreaEdge(double end) const;
+
+    std::array<Recent, kRecent> recent_ {};
+    uint32_t recentCount_ = 0;
     uint16_t syncTicks_ = 0;
+    uint16_t edgeTicks_ = 2; ///< sync ticks before an edge that its timing takes in
     uint16_t hits_ = 0; ///< sync-tone ticks in the run
+    double runSum_ = 0.0; ///< their frequencies after the first few, summed [Hz]
+    uint16_t runCounted_ = 0; ///< ticks in runSum_
     uint16_t misses_ = 0; ///< other ticks since the run's last sync tick
     bool inRun_ = false;
     double start_ = 0.0; ///< time of the run's first sync tick
     double lastEnd_ = 0.0; ///< end of the run's last sync tick
-    uint16_t lastSyncFreq_ = 0; ///< its frequency [Hz]
-    uint16_t priorSyncFreq_ = 0; ///< the frequency of the sync tick before it [Hz]
     double edge_ = 0.0; ///< the edge after it, as far as the next tick tells
     bool fired_ = false; ///< the last sync tick re-phased the clock on the edge
     double firedEdge_ = 0.0; ///< the edge that re-phasing marks

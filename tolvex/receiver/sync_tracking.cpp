@@ -73,7 +73,7 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTimi
         s.SyncFound = false;
         s.GapCount = s.GapLen;
         const LineTiming::SyncStep step
-            = timing != nullptr ? timing->FreeRunStep(s, porchDone) : LineTiming::SyncStep::Count;
+            = timing != nullptr ? timing->FreeRunStep(ctx, porchDone) : LineTiming::SyncStep::Count;
         if (step == LineTiming::SyncStep::Over) {
             LineStartsLate(s, porchDone);
             return true;
@@ -99,7 +99,7 @@ bool SyncGate(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTimi
         timing->SyncEnded();
         return true;
     }
-    if (timing != nullptr && timing->TrackedSyncOverdue(s, porchDone)) {
+    if (timing != nullptr && timing->TrackedSyncOverdue(ctx, porchDone)) {
         // The pulse is lost: the line goes on where it should have ended.
         LineStartsLate(s, porchDone);
         s.GapCount = s.GapLen;

@@ -144,6 +144,46 @@ TEST(PixelClock, ChangingTheTrimRestartsThePixelInProgress)
         static_cast<int32_t>(static_cast<long double>(kM1SPixel) * 22060.0L * kOneSample));
 }
 
+// A shift of the phase moves every later pixel boundary by as much, to a
+// fraction of a sample on average; the pixel in progress keeps at least one
+// sample still to come, and nonsense changes nothing.
+TEST(PixelClock, APhaseShiftMovesEveryLaterBoundary)
+{
+    for (const double periods : { 0.25, -0.25, 0.5, -0.5, 1.0, -0.8 }) {
+        SCOPED_TRACE(periods);
+        PixelClock shifted;
+        PixelClock plain;
+        for (PixelClock* clock : { &shifted, &plain }) {
+            SetSampleRate(*clock, 22050.0);
+            SetPixelTimer(*clock, kM1SPixel);
+            PixelLengths(*clock, 3);
+        }
+        ShiftPixelPhase(shifted, periods);
+        const std::vector<int> a = PixelLengths(shifted, 200);
+        const std::vector<int> b = PixelLengths(plain, 200);
+        double moved = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            moved += a[i] - b[i];
+            if (i > 0) {
+                EXPECT_NEAR(a[i], b[i], 1) << "pixel " << i << " keeps its period";
+            }
+        }
+        const double samplesPerPixel = kM1SPixel * 22050.0;
+        EXPECT_NEAR(moved, periods * samplesPerPixel, 1.0);
+    }
+    PixelClock clock;
+    SetSampleRate(clock, 22050.0);
+    SetPixelTimer(clock, kM1SPixel);
+    for (int i = 0; i < 9; ++i)
+        CountSample(clock);
+    ShiftPixelPhase(clock, -1.0);
+    EXPECT_EQ(SamplesLeftInPixel(clock), 1u) << "one sample still to come";
+    const int32_t before = clock.PixelAccumulator;
+    ShiftPixelPhase(clock, kNaN);
+    ShiftPixelPhase(clock, kInf);
+    EXPECT_EQ(clock.PixelAccumulator, before);
+}
+
 TEST(PixelClock, BaseRateTakesEffectOnlyAtTheNextOpen)
 {
     PixelClock clock;

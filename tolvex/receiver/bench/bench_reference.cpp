@@ -165,6 +165,15 @@ std::vector<int16_t> Recording(const Clean& c, const Condition& how, uint32_t se
     return Impair(signal, kRate, imp);
 }
 
+/// The seed of every case's noise: 1234, or KORVANE_BENCH_SEED, so that a
+/// change can be judged on other noises than the one the table shows.
+uint32_t NoiseSeed()
+{
+    const char* seed = std::getenv("KORVANE_BENCH_SEED");
+    return seed != nullptr && *seed != '\0' ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10))
+                                            : 1234u;
+}
+
 /// The scores of one decode.
 struct Result {
     bool Found = false;
@@ -259,7 +268,7 @@ void BM_Decode(benchmark::State& state, std::string mode, std::string source, Co
     if (Last().Key != key) {
         const Clean clean = CleanRecording(source, mode);
         Last().Wav = Folder().File("case.wav");
-        WriteWav16(Last().Wav, Recording(clean, how, 1234), kRate);
+        WriteWav16(Last().Wav, Recording(clean, how, NoiseSeed()), kRate);
         Last().Sent = clean.Sent;
         Last().Key = key;
     }

@@ -434,6 +434,43 @@ PictureBuffer AsReceivable(uint16_t row, const PictureBuffer& picture)
     return p;
 }
 
+PictureBuffer ReadLate(const PictureBuffer& picture, double lag)
+{
+    PictureBuffer p = picture;
+    const int w = p.Width();
+    const int whole = static_cast<int>(std::floor(lag));
+    const double part = lag - whole;
+    // Beyond either end of a line lies the porch or a gap: black.
+    const auto at = [&](int x, int y) { return x >= 0 && x < w ? At(picture, x, y) : Rgb {}; };
+    for (int y = 0; y < p.Height(); ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Rgb a = at(x + whole, y);
+            const Rgb b = at(x + whole + 1, y);
+            const auto mix = [part](int u, int v) {
+                return static_cast<uint8_t>(std::lround((1.0 - part) * u + part * v));
+            };
+            p.SetPixel(x, y, MakeColour(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B)));
+        }
+    }
+    return p;
+}
+
+double PsnrReadLate(
+    const PictureBuffer& sent, const PictureBuffer& received, int first, int last, double lag)
+{
+    const PictureBuffer expect = ReadLate(sent, lag);
+    if (lag == 0.0) {
+        return Psnr(expect, received, first, last);
+    }
+    PictureBuffer got = received;
+    const int w = std::min(expect.Width(), got.Width());
+    for (int y = 0; y < std::min(expect.Height(), got.Height()); ++y) {
+        got.SetPixel(0, y, expect.Pixel(0, y));
+        got.SetPixel(w - 1, y, expect.Pixel(w - 1, y));
+    }
+    return Psnr(expect, got, first, last);
+}
+
 double Psnr(const PictureBuffer& sent, const PictureBuffer& received, int first, int last)
 {
     double sum = 0.0;

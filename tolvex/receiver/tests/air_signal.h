@@ -57,6 +57,19 @@ PictureBuffer ColourTestPicture(int width, int height);
 /// red component for FAX120..240), the top 16 rows white for "FAX480-L".
 PictureBuffer AsReceivable(uint16_t row, const PictureBuffer& picture);
 
+/// The picture as a receiver reads it that begins every line `lag` pixel
+/// periods late, each pixel the mean over its shifted period (black beyond
+/// the line's ends: the porch and the gaps): the receiver's reading of our
+/// own lines of a mode whose published porch lasts a fraction of a period
+/// more than ours (PublishedPorchLag).
+PictureBuffer ReadLate(const PictureBuffer& picture, double lag);
+
+/// Psnr of `received` against `sent` read `lag` periods late (ReadLate), the
+/// first and last columns left out where the lag makes them take in a part of
+/// what lies next to them.
+double PsnrReadLate(
+    const PictureBuffer& sent, const PictureBuffer& received, int first, int last, double lag);
+
 /// Peak signal-to-noise ratio [dB] of `received` against `sent` over rows
 /// first..last (inclusive) and all columns, every colour byte counted.
 double Psnr(const PictureBuffer& sent, const PictureBuffer& received, int first, int last);

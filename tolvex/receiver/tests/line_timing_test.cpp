@@ -36,6 +36,14 @@ PictureBuffer TestPicture(uint16_t row)
 /// Ticks of one line of M1-S, sync to sync.
 constexpr std::size_t kM1Line = 975;
 
+/// The fraction of a period M1-S lines begin late at (the published porch).
+double M1Lag()
+{
+    RxEngine rx;
+    rx.Mode(kM1);
+    return PublishedPorchLag(rx.State);
+}
+
 TEST(LineTiming, NominalLineTicksAreThoseTheDecoderCounts)
 {
     // Free running, a line takes exactly its nominal ticks, whatever the tone;
@@ -148,7 +156,7 @@ TEST(LineTiming, AnExactSenderMovesNeitherTheClockNorTheLines)
     EXPECT_TRUE(rx.State.RxClockMeasured);
     EXPECT_NEAR(rx.State.RxClockPpm, 0.0, 5.0);
     EXPECT_EQ(rx.Dsp.SampleRates.size(), ratesBefore) << "no correction asked for";
-    EXPECT_GT(testing::Psnr(picture, rx.Ui.Pictures[0], 0, 255), 40.0);
+    EXPECT_GT(testing::PsnrReadLate(picture, rx.Ui.Pictures[0], 0, 255, M1Lag()), 40.0);
 }
 
 TEST(LineTiming, ALineBegunOnAFalsePulseIsBroughtBackToItsSync)
@@ -180,7 +188,7 @@ TEST(LineTiming, ALineBegunOnAFalsePulseIsBroughtBackToItsSync)
         }
     }
     EXPECT_EQ(testing::BestShift(picture, moved, 1, 40, 250), 0);
-    EXPECT_GT(testing::Psnr(picture, moved, 40, 250), 30.0);
+    EXPECT_GT(testing::PsnrReadLate(picture, moved, 40, 250, M1Lag()), 30.0);
 }
 
 /// M1-S lines whose lines `first` .. `last` are noise (pulses and picture).
@@ -212,10 +220,12 @@ TEST(LineTiming, AFadeGivesNoisyRowsNotATornPicture)
         rx.Run();
         ASSERT_EQ(rx.Ui.HandOffs.size(), 1u) << "the picture ends once, after its last row";
         const PictureBuffer& got = rx.Ui.Pictures[0];
-        EXPECT_GT(testing::Psnr(picture, got, 0, 78), 40.0);
+        EXPECT_GT(testing::PsnrReadLate(picture, got, 0, 78, M1Lag()), 40.0);
         EXPECT_EQ(testing::BestRowShift(picture, got, 125, 250), 0);
         EXPECT_EQ(testing::BestShift(picture, got, 1, 125, 250), 0);
-        EXPECT_GT(testing::Psnr(picture, got, 125, 250), 35.0);
+        // The pulses found in the noise move the fit by a little: the rows
+        // after the fade lie within a tenth of a pixel of their place.
+        EXPECT_GT(testing::PsnrReadLate(picture, got, 125, 250, M1Lag()), 30.0);
     }
 }
 
@@ -244,9 +254,11 @@ TEST(LineTiming, NoisyPulsesDoNotHoldTheFirstRows)
     ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
     const PictureBuffer& got = rx.Ui.Pictures[0];
     EXPECT_EQ(testing::BestRowShift(picture, got, 0, 250), 0);
-    EXPECT_EQ(testing::BestShift(picture, got, 1, 0, 250), 0);
+    // The lines begin where the pulses' fit says, to a fraction of a pixel,
+    // which the spread moves by a few tenths.
+    EXPECT_EQ(testing::BestShift(testing::ReadLate(picture, M1Lag()), got, 1, 0, 250), 0);
     // What the spread leaves of the picture (50 Hz is 16 levels).
-    EXPECT_GT(testing::Psnr(picture, got, 0, 250), 22.0);
+    EXPECT_GT(testing::PsnrReadLate(picture, got, 0, 250, M1Lag()), 22.0);
 }
 
 /// The least-squares gain of the received levels on the sent ones, over rows

@@ -45,12 +45,25 @@ TEST(SyncPulseFinder, TimesTheTrailingEdgeBetweenTicks)
     auto ends = Pulses(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1500, 10 } }));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NEAR(ends[0], 31.0, 1e-9);
-    // A rise over a tick: 1350 Hz is passed a quarter tick after the middle of
-    // the 1300 Hz tick (at 31.5), so the edge lies at 31.75.
+    // A tick a third of the way from sync to porch: an edge two thirds into
+    // it gives that mean, and the edge is timed there.
     finder.Reset(11);
     ends = Pulses(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1300, 1 }, { 1500, 10 } }));
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_NEAR(ends[0], 31.5 + 0.25, 1e-9);
+    EXPECT_NEAR(ends[0], 31.0 + 2.0 / 3.0, 1e-9);
+    // The same edge with the tick grid half a tick later: the tick across it
+    // holds a sixth of sync and five sixths of porch.
+    finder.Reset(11);
+    const std::vector<uint16_t> later
+        = Tones({ { 1900, 20 }, { 1200, 11 }, { 1450, 1 }, { 1500, 10 } });
+    ends.clear();
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        if (finder.Tick(later[i], static_cast<double>(i) + 0.5, 1.0)) {
+            ends.push_back(finder.PulseEnd());
+        }
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NEAR(ends[0], 31.0 + 2.0 / 3.0, 1e-9);
 }
 
 TEST(SyncPulseFinder, TakesOnlyRunsAboutAsLongAsThePulse)

@@ -6,6 +6,7 @@
 #include "engine/mode_select.h"
 #include "engine/signal_tables.h"
 #include "receiver/line_decoder.h"
+#include "receiver/line_timing.h"
 #include "receiver/receiver_texts.h"
 #include "receiver/sync_tracking.h"
 #include "receiver/tests/air_signal.h"
@@ -180,7 +181,9 @@ TEST(SyncGate, LostPulsesNeitherStopNorHoldThePicture)
         ASSERT_EQ(rx.Ui.HandOffs.size(), 1u) << "a lost pulse does not stop the picture";
         // A tracked line gives its pulse a few ticks before it goes on: the
         // first columns of those lines keep what they held.
-        EXPECT_GT(testing::Psnr(picture, rx.Ui.Pictures[0], 0, 255), lock ? 30.0 : 40.0);
+        EXPECT_GT(
+            testing::PsnrReadLate(picture, rx.Ui.Pictures[0], 0, 255, PublishedPorchLag(rx.State)),
+            lock ? 30.0 : 40.0);
         EXPECT_EQ(testing::BestShift(picture, rx.Ui.Pictures[0], 1, 0, 255), 0);
     }
 }

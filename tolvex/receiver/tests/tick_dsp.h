@@ -10,6 +10,8 @@
 
 #include "engine/dsp_port.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,6 +52,8 @@ public:
     std::vector<double> PixelTimes;
     std::vector<double> SampleRates;
     std::vector<uint8_t> ControlFlags;
+    std::vector<double> PhaseShifts; ///< every SHIFTPIXELPHASE argument
+    double RephaseDelay = 0.0; ///< SETREPHASEDELAY
     std::vector<uint16_t> OpenedAt; ///< base rate of every OPENRX
     uint32_t AudioInOn = 0;
     uint32_t ReceiveDone = 0; ///< APPRECEIVEDIT calls
@@ -94,6 +98,13 @@ public:
         PixelTimes.push_back(pixelTime);
         return 0;
     }
+    void SHIFTPIXELPHASE(double periods) override
+    {
+        StartShifting();
+        PhaseShifts.push_back(periods);
+        pendingShift_ += periods;
+    }
+    void SETREPHASEDELAY(double periods) override { RephaseDelay = periods; }
     uint8_t WRITEFREQ(int16_t) override { return 0; }
     uint16_t READFREQ() override
     {
@@ -109,14 +120,45 @@ public:
             return kNoFreq;
         }
         ++inPage_;
-        if (ClockPpm == 0.0) {
+        if (armed_ && Ticks[Next] > kRephaseEdge) {
+            // The clock is re-phased on the pulse's end (the start of this
+            // tick): the pixel begins there, or the delay after it.
+            if (shifting_ || RephaseDelay != 0.0) {
+                StartShifting();
+                position_ = static_cast<double>(Next) + RephaseDelay;
+            }
+            armed_ = false;
+        }
+        if (ClockPpm == 0.0 && !shifting_) {
             return Ticks[Next++];
         }
-        const uint16_t f = Ticks[Next];
         const double rate = SampleRates.empty() ? ReferenceRate : SampleRates.back();
-        position_ += rate / ReferenceRate / (1.0 + ClockPpm * 1e-6);
+        const double length = rate / ReferenceRate / (1.0 + ClockPpm * 1e-6) + pendingShift_;
+        pendingShift_ = 0.0;
+        if (!shifting_) {
+            // The value stands for the tick at the position.
+            const uint16_t f = Ticks[Next];
+            position_ += length;
+            Next = static_cast<std::size_t>(position_);
+            return f;
+        }
+        // Once the phase has been shifted, the value is the mean over the
+        // ticks the pixel covers, as an estimator's is over its samples.
+        const double from = position_;
+        const double to = position_ + std::max(length, 1e-6);
+        double sum = 0.0;
+        double covered = 0.0;
+        for (auto k = static_cast<std::size_t>(from);
+             k < Ticks.size() && static_cast<double>(k) < to; ++k) {
+            const double a = std::max(from, static_cast<double>(k));
+            const double b = std::min(to, static_cast<double>(k + 1));
+            sum += Ticks[k] * (b - a);
+            covered += b - a;
+        }
+        const uint16_t f = Ticks[Next];
+        position_ = to;
         Next = static_cast<std::size_t>(position_);
-        return f;
+        return covered > 0.0 ? static_cast<uint16_t>(std::lround(sum / covered)) : f;
     }
     uint8_t GETINPUTDRIVE() override
     {
@@ -124,7 +166,11 @@ public:
         return InputDrive;
     }
     void SETSHARPNESS(uint16_t) override { }
-    void SETCONTROLFLAGS(uint8_t flags) override { ControlFlags.push_back(flags); }
+    void SETCONTROLFLAGS(uint8_t flags) override
+    {
+        ControlFlags.push_back(flags);
+        armed_ = (flags & 1U) != 0;
+    }
     uint16_t SETDSPFILTER(uint16_t flags) override { return static_cast<uint16_t>(flags & 0x7FFF); }
     void COMBFILTER(uint8_t) override { }
     void ACTDECODEBUFFER(uint8_t) override { }
@@ -138,6 +184,20 @@ public:
 
 private:
     std::size_t inPage_ = 0;
+    /// From the first phase shift on, a value is the mean over the ticks its
+    /// pixel covers.
+    void StartShifting()
+    {
+        if (!shifting_ && ClockPpm == 0.0) {
+            position_ = static_cast<double>(Next);
+        }
+        shifting_ = true;
+    }
+    /// SONDRA's sync end [Hz].
+    static constexpr uint16_t kRephaseEdge = 1350;
+    double pendingShift_ = 0.0; ///< periods the pixel in progress lasts longer
+    bool shifting_ = false;
+    bool armed_ = false; ///< SETCONTROLFLAGS 1
     double position_ = 0.0; ///< in the sender's ticks, with ClockPpm
     uint16_t lastOpen_ = 0;
 };

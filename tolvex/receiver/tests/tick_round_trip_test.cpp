@@ -5,6 +5,7 @@
 // the receiver must start on the header, end after the last row, and put every
 // row, column and colour component where the sender took it from.
 #include "engine/mode_table.h"
+#include "receiver/line_timing.h"
 #include "receiver/tests/air_signal.h"
 #include "receiver/tests/rx_fixture.h"
 
@@ -33,10 +34,14 @@ TEST_P(TickRoundTrip, PictureComesBackInPlace)
     rx.Run();
     ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
     EXPECT_EQ(rx.Ui.HandOffs[0].Mode, row);
+    // A mode whose published porch lasts a fraction of a period more (or
+    // less) than ours is read as other stations send it: our lines that much
+    // late.
+    const double lag = PublishedPorchLag(rx.State);
+    const PictureBuffer expect = testing::ReadLate(testing::AsReceivable(row, sent), lag);
     const PictureBuffer& got = rx.Ui.Pictures[0];
-    const PictureBuffer expect = testing::AsReceivable(row, sent);
     const int last = h - 2;
-    const double psnr = testing::Psnr(expect, got, 1, last);
+    const double psnr = testing::PsnrReadLate(testing::AsReceivable(row, sent), got, 1, last, lag);
     std::printf("%-9s PSNR %5.1f dB\n", std::string(mode.Name).c_str(), psnr);
     // Chroma samples sit on even columns, half a pixel left of the two
     // columns they were averaged from; a half-height line sits half a row up.
