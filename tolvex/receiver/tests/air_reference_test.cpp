@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -319,12 +320,25 @@ TEST_P(ClockError, PictureIsStraight)
     const double slant = Slant(card, *d.Picture, s.Dy);
     EXPECT_LT(std::abs(slant), 1.0) << "[pixels] over the picture";
     EXPECT_GT(s.Psnr, 15.0);
+    // ... and in place to a fraction of a pixel, as the published layout has
+    // it (the first rows, tracked on their own pulses, left out).
+    std::vector<double> shifts;
+    for (const RowOffset& r : RowOffsets(card, *d.Picture, s.Dy)) {
+        if (r.Row >= 8) {
+            shifts.push_back(r.Shift);
+        }
+    }
+    ASSERT_FALSE(shifts.empty());
+    const auto middle = shifts.begin() + static_cast<std::ptrdiff_t>(shifts.size() / 2);
+    std::nth_element(shifts.begin(), middle, shifts.end());
+    std::printf("%s %+.0f ppm: columns %+.2f off\n", c.Mode, c.Ppm, *middle);
+    EXPECT_NEAR(*middle, 0.0, 0.2) << "[pixels] the median row";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
     ::testing::Values(ClockCase { "M1-S", 500.0 }, ClockCase { "M1-S", -500.0 },
         ClockCase { "PD120-L", 500.0 }, ClockCase { "PD120-L", -500.0 }, ClockCase { "M1-S", 0.0 },
-        ClockCase { "PD120-L", 0.0 }),
+        ClockCase { "PD120-L", 0.0 }, ClockCase { "RC36-S", 0.0 }),
     [](const auto& info) {
         std::string name = std::string(info.param.Mode)
             + (info.param.Ppm > 0 ? "_fast" : (info.param.Ppm < 0 ? "_slow" : "_exact"));
