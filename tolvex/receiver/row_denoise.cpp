@@ -13,8 +13,12 @@ namespace {
 
 /// A neighbour joins the mean where it lies within this many noise spreads.
 constexpr double kJoinSpreads = 4.0;
-/// Rows above and below that may join.
-constexpr int kRadius = 2;
+/// Rows above and below that may join: at least these, and one more for
+/// every so many levels of noise spread, up to the most. In deep noise the
+/// noise outweighs the detail that rows further off may take away.
+constexpr int kLeastRadius = 2;
+constexpr int kMostRadius = 5;
+constexpr double kSpreadPerRow = 5.0;
 /// The median step between rows over the spread of the noise: the difference
 /// of two independent normal values has a median magnitude of 0.954 spreads.
 constexpr double kStepsPerSpread = 0.954;
@@ -90,8 +94,10 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
     for (int y = std::max(0, written.First); y <= std::min(written.Last, height_ - 1); ++y) {
         Measure(y);
     }
-    // Every row kRadius above the lowest new one has its neighbours below now.
-    const int last = std::min(written.Last, height_ - 1) - kRadius;
+    // Every row the most rows above the lowest new one has its neighbours
+    // below now; with the picture's last row every row has what it will get.
+    const int lowest = std::min(written.Last, height_ - 1);
+    const int last = lowest == height_ - 1 ? lowest : lowest - kMostRadius;
     if (Spread() < kQuietSpread) {
         next_ = std::max(next_, last + 1);
         return;
@@ -106,7 +112,10 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
 
 void RowDenoise::Smooth(PictureBuffer& picture, int row) const
 {
-    const double limit = kJoinSpreads * Spread();
+    const double spread = Spread();
+    const double limit = kJoinSpreads * spread;
+    const int radius = std::clamp(
+        static_cast<int>(std::lround(spread / kSpreadPerRow)), kLeastRadius, kMostRadius);
     const auto rowOf = [this](int y) -> const Colour* {
         if (y < 0 || y >= height_ || have_[static_cast<std::size_t>(y)] == 0) {
             return nullptr;
@@ -114,8 +123,8 @@ void RowDenoise::Smooth(PictureBuffer& picture, int row) const
         return &raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
     };
     const Colour* here = rowOf(row);
-    std::array<const Colour*, 2 * kRadius> near {};
-    for (int d = 1; d <= kRadius; ++d) {
+    std::array<const Colour*, 2 * kMostRadius> near {};
+    for (int d = 1; d <= radius; ++d) {
         near[static_cast<std::size_t>(2 * d - 2)] = rowOf(row - d);
         near[static_cast<std::size_t>(2 * d - 1)] = rowOf(row + d);
     }

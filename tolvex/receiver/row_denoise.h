@@ -5,9 +5,10 @@
 // come through the noise independently of each other, while the frequency
 // estimates of one line share their filters' noise: the rows below and above
 // a pixel tell more about it than its neighbours in the row. Each row, once
-// the two rows below it have come, is replaced by the mean of itself and the
-// two rows above and below, per colour, taking a neighbour only where it lies
-// within a few noise spreads of the pixel, so that edges across the rows stay
+// the five rows below it have come, is replaced by the mean of itself and the
+// rows above and below (two each way, up to five in deep noise), per colour,
+// taking a neighbour only where it lies within a few noise spreads of the
+// pixel, so that edges across the rows stay
 // sharp. The spread is measured on the picture itself: the median step
 // between a row and the one above, over every row so far. A picture whose
 // steps are small (a clean signal) is left exactly as it came.

@@ -83,14 +83,15 @@ TEST(RowDenoise, ANoisyPictureComesOutCleanerWithItsEdgesKept)
     const PictureBuffer raw = Receive(sent, 20.0, false, shown);
     EXPECT_TRUE(shown.Empty());
     const PictureBuffer got = Receive(sent, 20.0, true, shown);
-    // Five rows in the mean: the noise falls to well under half.
+    // Nine rows in the mean at this spread: the noise falls to well under half.
     EXPECT_LT(ErrorRms(sent, got, 8, 118), 0.55 * ErrorRms(sent, raw, 8, 118));
     EXPECT_LT(ErrorRms(sent, got, 138, 250), 0.55 * ErrorRms(sent, raw, 138, 250));
     // The rows on either side of the edge keep their own level.
     EXPECT_LT(ErrorRms(sent, got, 126, 129), ErrorRms(sent, raw, 126, 129));
-    // Every row but the last two is smoothed and shown again.
+    // Every row is smoothed and shown again, the last ones with the
+    // picture's last row.
     EXPECT_EQ(shown.First, 0);
-    EXPECT_EQ(shown.Last, kHeight - 3);
+    EXPECT_EQ(shown.Last, kHeight - 1);
 }
 
 TEST(RowDenoise, ACleanPictureComesOutAsItCame)
