@@ -386,6 +386,19 @@ bool LineTiming::ExactPlacement(const EngineContext& ctx)
     return (ctx.Settings.DspFlags & kDspWidthNoise) != 0 && !ctx.State.SyncBeforeLast;
 }
 
+double LineTiming::ExactEnd(double t) const
+{
+    // A few pulses that lie on a line may do so by chance in noise, at a
+    // slope far from the sender's: until the fit has as many as correct the
+    // clock, free-running lines keep the period in force, through its latest
+    // pulse. (A tracked line's deadline keeps to the fit: its lines re-phase
+    // on their own pulses, each a segment of the fit of its own.)
+    if (fit_.PeriodInliers() >= kSteerInliers && fit_.PeriodSpan() >= kSteerInliers - 1) {
+        return fit_.NearestEnd(t);
+    }
+    return fit_.NearestEndAt(t, fit_.Nominal() * step_);
+}
+
 int32_t LineTiming::ExactMove(EngineContext& ctx, double d)
 {
     // The whole ticks by the length of the sync, the fraction by the phase of
@@ -448,7 +461,7 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
         // length by whole ticks of gap, the line decoder's as a sender's, so
         // that their pulses lie about the fit by up to half a tick.
         const bool exact = ExactPlacement(ctx);
-        double d = exact ? fit_.NearestEnd(nominalEnd) - nominalEnd
+        double d = exact ? ExactEnd(nominalEnd) - nominalEnd
                          : PorchStart(nominalEnd) - nominalEnd - bias_;
         d -= fit_.Period() * std::round(d / fit_.Period());
         if (d < -(s.SyncLen + s.PorchLen) * step_) {

@@ -168,6 +168,9 @@ private:
     /// Lines are placed to a fraction of a tick at the fitted edges: with the
     /// noise-robust estimator, and not for Scottie.
     static bool ExactPlacement(const EngineContext& ctx);
+    /// The pulse end nearest to time t where free-running lines are placed
+    /// exactly.
+    double ExactEnd(double t) const;
     /// The whole ticks a steered line's sync moves by to begin `d` after
     /// where counting puts it; the fraction shifts the pixel clock.
     int32_t ExactMove(EngineContext& ctx, double d);

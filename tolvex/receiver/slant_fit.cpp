@@ -198,6 +198,12 @@ double SlantFit::NearestEnd(double t) const
     return origin_ + period_ * static_cast<double>(LineOf(t));
 }
 
+double SlantFit::NearestEndAt(double t, double period) const
+{
+    const double anchor = origin_ + period_ * static_cast<double>(lastLine_);
+    return anchor + period * std::round((t - anchor) / period);
+}
+
 void SlantFit::AddPulse(double t, bool newSegment)
 {
     if (count_ == kCapacity) {

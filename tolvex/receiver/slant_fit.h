@@ -136,6 +136,9 @@ public:
 
     /// The pulse end the line predicts nearest to time t.
     double NearestEnd(double t) const;
+    /// The same for lines of `period` ticks through the latest pulse on the
+    /// line, where too few pulses tell the period.
+    double NearestEndAt(double t, double period) const;
 
 private:
     struct Pulse {
