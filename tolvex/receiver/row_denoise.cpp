@@ -25,9 +25,33 @@ constexpr double kStepsPerSpread = 0.954;
 /// Steps between rows measured before the spread is trusted.
 constexpr uint64_t kFirstSteps = 2000;
 
+/// In deep noise (a spread of at least this many levels), a level this many
+/// spreads from both the median of its column (two rows each way) and the
+/// median of its row (three columns each way) is a click of the noise: the
+/// column's median stands for it. A thin line across the rows, or detail down
+/// them, lies near one of the two medians and stays.
+constexpr double kClickFrom = 15.0;
+constexpr double kClickSpreads = 3.0;
+constexpr int kClickRows = 2;
+constexpr int kClickColumns = 3;
+
 uint8_t Channel(Colour c, int k)
 {
     return static_cast<uint8_t>(c >> (8 * k));
+}
+
+/// The median of n small values (sorted in place).
+int Median(int* v, int n)
+{
+    for (int i = 1; i < n; ++i) {
+        const int t = v[i];
+        int j = i;
+        for (; j > 0 && v[j - 1] > t; --j) {
+            v[j] = v[j - 1];
+        }
+        v[j] = t;
+    }
+    return v[n / 2];
 }
 
 } // namespace
@@ -110,6 +134,35 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
     }
 }
 
+int RowDenoise::WithoutClick(int c, int row, int x, int k, double spread) const
+{
+    int column[2 * kClickRows + 1];
+    int n = 0;
+    column[n++] = c;
+    for (int d = 1; d <= kClickRows; ++d) {
+        for (const int y : { row - d, row + d }) {
+            if (y >= 0 && y < height_ && have_[static_cast<std::size_t>(y)] != 0) {
+                column[n++]
+                    = Channel(raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
+                                  + static_cast<std::size_t>(x)],
+                        k);
+            }
+        }
+    }
+    const int down = Median(column, n);
+    int across[2 * kClickColumns];
+    int m = 0;
+    const Colour* here = &raw_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)];
+    for (int d = -kClickColumns; d <= kClickColumns; ++d) {
+        if (d != 0 && x + d >= 0 && x + d < width_) {
+            across[m++] = Channel(here[x + d], k);
+        }
+    }
+    const int along = m > 0 ? Median(across, m) : c;
+    const double limit = kClickSpreads * spread;
+    return std::abs(c - down) > limit && std::abs(c - along) > limit ? down : c;
+}
+
 void RowDenoise::Smooth(PictureBuffer& picture, int row) const
 {
     const double spread = Spread();
@@ -131,7 +184,10 @@ void RowDenoise::Smooth(PictureBuffer& picture, int row) const
     for (int x = 0; x < width_; ++x) {
         uint8_t out[3];
         for (int k = 0; k < 3; ++k) {
-            const int c = Channel(here[x], k);
+            int c = Channel(here[x], k);
+            if (spread >= kClickFrom) {
+                c = WithoutClick(c, row, x, k, spread);
+            }
             int sum = c;
             int weight = 1;
             for (const Colour* n : near) {

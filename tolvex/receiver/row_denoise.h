@@ -9,7 +9,8 @@
 // rows above and below (two each way, up to five in deep noise), per colour,
 // taking a neighbour only where it lies within a few noise spreads of the
 // pixel, so that edges across the rows stay
-// sharp. The spread is measured on the picture itself: the median step
+// sharp. In deep noise a click (a level far from both its column and its
+// row) is first taken out. The spread is measured on the picture itself: the median step
 // between a row and the one above, over every row so far. A picture whose
 // steps are small (a clean signal) is left exactly as it came.
 //
@@ -47,6 +48,9 @@ public:
 private:
     void Measure(int row);
     void Smooth(PictureBuffer& picture, int row) const;
+    /// Level c of colour k at (x, row), or its column's median where it is a
+    /// click of deep noise.
+    int WithoutClick(int c, int row, int x, int k, double spread) const;
 
     bool on_ = false;
     int width_ = 0;

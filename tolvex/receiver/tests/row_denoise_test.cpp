@@ -2,14 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The noise taken out across the rows of a weak picture: a noisy picture
-// comes out cleaner with its edges across the rows kept, a clean one and one
-// received with the classic estimator come out exactly as they came.
+// comes out cleaner with its edges across the rows kept, the clicks of deep
+// noise go while a line one row thin stays, a clean one and one received with
+// the classic estimator come out exactly as they came.
 #include "receiver/row_denoise.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <utility>
 
 namespace tolvex {
 namespace {
@@ -51,9 +54,14 @@ double ErrorRms(const PictureBuffer& a, const PictureBuffer& b, int firstRow, in
     return std::sqrt(sum / n);
 }
 
-/// Receives `sent` with noise of this spread [levels], two rows a line as PD
-/// writes them; the picture and the rows shown.
-PictureBuffer Receive(const PictureBuffer& sent, double spread, bool on, RowRange& shown)
+/// A click of the noise [levels].
+constexpr double kClick = 150.0;
+
+/// Receives `sent` with noise of this spread [levels] (and clicks at the
+/// points given), two rows a line as PD writes them; the picture and the rows
+/// shown.
+PictureBuffer Receive(const PictureBuffer& sent, double spread, bool on, RowRange& shown,
+    const std::set<std::pair<int, int>>& clicks = {})
 {
     std::mt19937 random(17);
     std::normal_distribution<double> noise(0.0, spread);
@@ -64,7 +72,8 @@ PictureBuffer Receive(const PictureBuffer& sent, double spread, bool on, RowRang
         RowRange written;
         for (int row = y; row < y + 2; ++row) {
             for (int x = 0; x < kWidth; ++x) {
-                const double v = RedOf(sent.Pixel(x, row)) + noise(random);
+                const double v = RedOf(sent.Pixel(x, row)) + noise(random)
+                    + (clicks.count({ x, row }) != 0 ? kClick : 0.0);
                 const auto level = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
                 got.SetPixel(x, row, MakeColour(level, level, level));
             }
@@ -92,6 +101,43 @@ TEST(RowDenoise, ANoisyPictureComesOutCleanerWithItsEdgesKept)
     // picture's last row.
     EXPECT_EQ(shown.First, 0);
     EXPECT_EQ(shown.Last, kHeight - 1);
+}
+
+TEST(RowDenoise, ClicksOfDeepNoiseGoAndAThinLineStays)
+{
+    // A black line one row thin across the light half of the picture, and
+    // clicks one and two columns wide in noise of 20 levels.
+    PictureBuffer sent = Sent();
+    constexpr int kLine = 190;
+    sent.FillRect(0, kLine, kWidth, kLine + 1, MakeColour(0, 0, 0));
+    std::set<std::pair<int, int>> clicks;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> column(4, kWidth - 6);
+    std::uniform_int_distribution<int> row(4, kHeight - 6);
+    for (int i = 0; i < 300; ++i) {
+        const int x = column(random);
+        const int y = row(random);
+        // Within the bars of the dark half, clear of their edges.
+        if (y < kHeight / 2 - 4 && x % 40 >= 4 && x % 40 < 35) {
+            clicks.insert({ x, y });
+            if (i % 2 == 0) {
+                clicks.insert({ x + 1, y });
+            }
+        }
+    }
+    RowRange shown;
+    const PictureBuffer got = Receive(sent, 20.0, true, shown, clicks);
+    double worst = 0.0;
+    for (const auto& [x, y] : clicks) {
+        worst
+            = std::max(worst, std::abs(static_cast<double>(RedOf(got.Pixel(x, y))) - Level(x, y)));
+    }
+    EXPECT_LT(worst, 60.0) << "a click left (150 levels)";
+    double line = 0.0;
+    for (int x = 0; x < kWidth; ++x) {
+        line += RedOf(got.Pixel(x, kLine));
+    }
+    EXPECT_LT(line / kWidth, 30.0) << "the line is kept";
 }
 
 TEST(RowDenoise, ACleanPictureComesOutAsItCame)
