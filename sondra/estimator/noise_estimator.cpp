@@ -326,10 +326,12 @@ uint16_t ReadFreqNoise(SondraState& state)
                 = { sums.whole.re - sums.after.re, sums.whole.im - sums.after.im };
             if (Above(sums.whole, noise.EdgeStep) && !Above(before, noise.BelowStep)) {
                 // The pixel in progress restarts at the edge: the sample the
-                // clock is at begins it (or the delay the receiver set later). (The crossing
-                // estimator restarts it three quarters of a pixel before its end, which makes up
-                // for its own lag behind the edge; this one has none.) It gives the tone that
-                // follows the edge: the receiver takes it as the first tick after the pulse.
+                // clock is at begins it, or the receiver's delay after it.
+                // (The crossing estimator restarts it three quarters of a
+                // pixel before its end, which makes up for its own lag behind
+                // the edge; this one has none.) It gives the tone that follows
+                // the edge: the receiver takes it as the first tick after the
+                // pulse.
                 const double after = StepFrequency(sums.after.re, sums.after.im, clock.SampleRate);
                 est.ForcedOutput = static_cast<uint16_t>(std::lround(std::max(after, kSyncEnd)));
                 clock.PixelAccumulator = kOneSample;

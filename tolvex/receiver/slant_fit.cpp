@@ -11,9 +11,8 @@ namespace tolvex {
 
 namespace {
 
-/// The level at which a pulse's trailing edge is timed, halfway from the sync
-/// tone to the porch [Hz], and the highest tick value that is taken as the
-/// edge's rise (above it the tick is noise or picture).
+/// Halfway from the sync tone to the porch [Hz]: an armed sync tick above it
+/// is the one SONDRA re-phased the pixel clock in.
 constexpr double kEdgeFreq = 1350.0;
 /// The sync tone and the porch [Hz], between which a pulse's edge rises.
 constexpr double kSyncFreq = 1200.0;
@@ -85,8 +84,7 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
     // A noisy tick or two inside the pulse do not end it (two for long pulses).
     const uint16_t allowed = syncTicks_ >= 16 ? 2 : 1;
     if (++misses_ == 1) {
-        edge_
-            = fired_ || fires ? (fired_ ? firedEdge_ : t + kRephaseAt * step) : AreaEdge(t + step);
+        edge_ = fired_ ? firedEdge_ : (fires ? t + kRephaseAt * step : AreaEdge(t + step));
     }
     if (misses_ <= allowed) {
         return false;
@@ -101,7 +99,8 @@ bool SyncPulseFinder::Tick(uint16_t f, double t, double step, bool armed)
     const bool dense = 4.0 * hits_ >= 3.0 * length;
     if (longEnough && notTooLong && dense) {
         if (!fired_) {
-            // Timed again with every tick after the edge that has come.
+            // Timed again by the area with every tick after the edge that has
+            // come (also where the first of them was re-phased on).
             edge_ = AreaEdge(t + step);
         }
         end_ = edge_;
