@@ -60,7 +60,7 @@ public:
     uint32_t DriveReads = 0; ///< GETINPUTDRIVE calls
 
     /// Values left to hand out.
-    std::size_t Left() const { return Ticks.size() - Next; }
+    std::size_t Left() const { return Next < Ticks.size() ? Ticks.size() - Next : 0; }
 
     uint16_t OPENRX(uint16_t) override
     {
@@ -120,6 +120,9 @@ public:
             return kNoFreq;
         }
         ++inPage_;
+        if (shifting_ && static_cast<std::size_t>(position_) != Next) {
+            position_ = static_cast<double>(Next); // the ticks were rewound
+        }
         if (armed_ && Ticks[Next] > kRephaseEdge) {
             // The clock is re-phased on the pulse's end (the start of this
             // tick): the pixel begins there, or the delay after it.
