@@ -170,6 +170,36 @@ const Words& KnownWords()
     return words;
 }
 
+/// The known word that agrees best with the bits' votes taken about `centre`
+/// (each bit weighed by its own vote), and its score over the runner-up's.
+struct WordMatch {
+    uint8_t Word = 0;
+    int64_t Best = std::numeric_limits<int64_t>::min();
+    int64_t Second = std::numeric_limits<int64_t>::min();
+
+    int64_t Margin() const { return Best - Second; }
+};
+
+WordMatch ClosestWord(const std::array<int64_t, 8>& votes, int64_t centre)
+{
+    WordMatch m;
+    for (const uint8_t w : KnownWords()) {
+        int64_t score = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            const int64_t v = votes[k] - centre;
+            score += ((w >> k) & 1u) != 0 ? -v : v;
+        }
+        if (score > m.Best) {
+            m.Second = m.Best;
+            m.Best = score;
+            m.Word = w;
+        } else if (score > m.Second) {
+            m.Second = score;
+        }
+    }
+    return m;
+}
+
 struct Stretch {
     int64_t Count = 0;
     int64_t Sum = 0;
@@ -398,26 +428,12 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     // each bit weighed by its own vote: a bit that the noise has flipped is
     // set right by the others (the parity and the few codes there are), so
     // long as its vote was weak; a word close to no code is no header.
-    int64_t best = std::numeric_limits<int64_t>::min();
-    int64_t second = best;
-    uint8_t word = 0;
-    for (const uint8_t w : KnownWords()) {
-        int64_t score = 0;
-        for (uint32_t k = 0; k < 8; ++k) {
-            score += ((w >> k) & 1u) != 0 ? -votes[k] : votes[k];
-        }
-        if (score > best) {
-            second = best;
-            best = score;
-            word = w;
-        } else if (score > second) {
-            second = score;
-        }
-    }
-    if (best - second < kMinMargin) {
+    const WordMatch plain = ClosestWord(votes, 0);
+    if (plain.Margin() < kMinMargin) {
         return false;
     }
-    int64_t margin = 0; // of the word taken over the runner-up
+    uint8_t word = plain.Word;
+    int64_t margin = plain.Margin(); // of the word taken over the runner-up
     // The same votes weighed about their own mean judge a word by the pattern
     // of its bits alone, whatever moved all of them: where that tells another
     // word far more clearly, the noise has moved every bit, and the pattern
@@ -428,27 +444,10 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
             centre += v;
         }
         centre /= static_cast<int64_t>(votes.size());
-        int64_t patternBest = std::numeric_limits<int64_t>::min();
-        int64_t patternSecond = patternBest;
-        uint8_t patternWord = 0;
-        for (const uint8_t w : KnownWords()) {
-            int64_t score = 0;
-            for (uint32_t k = 0; k < 8; ++k) {
-                const int64_t v = votes[k] - centre;
-                score += ((w >> k) & 1u) != 0 ? -v : v;
-            }
-            if (score > patternBest) {
-                patternSecond = patternBest;
-                patternBest = score;
-                patternWord = w;
-            } else if (score > patternSecond) {
-                patternSecond = score;
-            }
-        }
-        margin = best - second;
-        if (patternWord != word && patternBest - patternSecond >= 2 * (best - second)) {
-            word = patternWord;
-            margin = patternBest - patternSecond;
+        const WordMatch pattern = ClosestWord(votes, centre);
+        if (pattern.Word != word && pattern.Margin() >= 2 * margin) {
+            word = pattern.Word;
+            margin = pattern.Margin();
         }
     }
     // The word must show both tones, apart by what a header's two tones give

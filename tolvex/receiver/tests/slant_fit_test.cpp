@@ -5,6 +5,7 @@
 // fraction of a tick, runs that are no line sync, and a line through pulses
 // with missing, false and jittered ones.
 #include "receiver/slant_fit.h"
+#include "receiver/tests/tick_runs.h"
 
 #include <algorithm>
 #include <array>
@@ -16,39 +17,21 @@
 namespace tolvex {
 namespace {
 
-/// Feeds the ticks from time 0 on; the pulse ends found.
-std::vector<double> Pulses(SyncPulseFinder& finder, const std::vector<uint16_t>& ticks)
-{
-    std::vector<double> ends;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (finder.Tick(ticks[i], static_cast<double>(i), 1.0)) {
-            ends.push_back(finder.PulseEnd());
-        }
-    }
-    return ends;
-}
-
-std::vector<uint16_t> Tones(std::initializer_list<std::pair<uint16_t, int>> parts)
-{
-    std::vector<uint16_t> ticks;
-    for (const auto& [f, n] : parts) {
-        ticks.insert(ticks.end(), static_cast<std::size_t>(n), f);
-    }
-    return ticks;
-}
+using testing::PulseEnds;
+using testing::Tones;
 
 TEST(SyncPulseFinder, TimesTheTrailingEdgeBetweenTicks)
 {
     SyncPulseFinder finder;
     finder.Reset(11);
     // An instant step: the edge lies at the boundary of the first porch tick.
-    auto ends = Pulses(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1500, 10 } }));
+    auto ends = PulseEnds(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1500, 10 } }));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NEAR(ends[0], 31.0, 1e-9);
     // A tick a third of the way from sync to porch: an edge two thirds into
     // it gives that mean, and the edge is timed there.
     finder.Reset(11);
-    ends = Pulses(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1300, 1 }, { 1500, 10 } }));
+    ends = PulseEnds(finder, Tones({ { 1900, 20 }, { 1200, 11 }, { 1300, 1 }, { 1500, 10 } }));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NEAR(ends[0], 31.0 + 2.0 / 3.0, 1e-9);
     // The same edge with the tick grid half a tick later: the tick across it
@@ -56,12 +39,7 @@ TEST(SyncPulseFinder, TimesTheTrailingEdgeBetweenTicks)
     finder.Reset(11);
     const std::vector<uint16_t> later
         = Tones({ { 1900, 20 }, { 1200, 11 }, { 1450, 1 }, { 1500, 10 } });
-    ends.clear();
-    for (std::size_t i = 0; i < later.size(); ++i) {
-        if (finder.Tick(later[i], static_cast<double>(i) + 0.5, 1.0)) {
-            ends.push_back(finder.PulseEnd());
-        }
-    }
+    ends = PulseEnds(finder, later, 0.5);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NEAR(ends[0], 31.0 + 2.0 / 3.0, 1e-9);
 }
@@ -87,7 +65,7 @@ TEST(SyncPulseFinder, TakesOnlyRunsAboutAsLongAsThePulse)
         SCOPED_TRACE(c.What);
         SyncPulseFinder finder;
         finder.Reset(11);
-        EXPECT_EQ(Pulses(finder, c.Ticks).size(), c.Found);
+        EXPECT_EQ(PulseEnds(finder, c.Ticks).size(), c.Found);
     }
 }
 

@@ -5,6 +5,7 @@
 // run finder times it, one report per pulse however long the run of sync tone,
 // pulses through ticks that noise has broken, and nothing in a noisy picture.
 #include "receiver/soft_sync_finder.h"
+#include "receiver/tests/tick_runs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +16,8 @@
 namespace tolvex {
 namespace {
 
-std::vector<uint16_t> Tones(std::initializer_list<std::pair<uint16_t, int>> parts)
-{
-    std::vector<uint16_t> ticks;
-    for (const auto& [f, n] : parts) {
-        ticks.insert(ticks.end(), static_cast<std::size_t>(n), f);
-    }
-    return ticks;
-}
-
-std::vector<double> Edges(SoftSyncFinder& finder, const std::vector<uint16_t>& ticks)
-{
-    std::vector<double> ends;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (finder.Tick(ticks[i], static_cast<double>(i), 1.0)) {
-            ends.push_back(finder.PulseEnd());
-        }
-    }
-    return ends;
-}
+using testing::PulseEnds;
+using testing::Tones;
 
 /// Noise on the ticks as deep noise gives it: a spread about every tone, and
 /// a share of clicks anywhere in the band.
@@ -67,7 +51,7 @@ TEST(SoftSyncFinder, TimesACleanEdgeOnceHoweverLongTheRun)
         SCOPED_TRACE(c.What);
         SoftSyncFinder finder;
         finder.Reset(11, 5);
-        const std::vector<double> ends = Edges(finder, c.Ticks);
+        const std::vector<double> ends = PulseEnds(finder, c.Ticks);
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_NEAR(ends[0], c.Edge, 1e-9);
     }
@@ -86,7 +70,7 @@ TEST(SoftSyncFinder, FindsThePulsesThatNoiseBroke)
     AddNoise(ticks, 120.0, 0.25, 5);
     SoftSyncFinder finder;
     finder.Reset(11, 5);
-    const std::vector<double> ends = Edges(finder, ticks);
+    const std::vector<double> ends = PulseEnds(finder, ticks);
     std::vector<double> offs;
     for (const double end : ends) {
         const double off = end - 11.0 - kLine * std::round((end - 11.0) / kLine);
@@ -108,10 +92,10 @@ TEST(SoftSyncFinder, ANoisyDarkPictureHoldsNoPulse)
     AddNoise(ticks, 120.0, 0.25, 9);
     SoftSyncFinder finder;
     finder.Reset(11, 5);
-    EXPECT_TRUE(Edges(finder, ticks).empty());
+    EXPECT_TRUE(PulseEnds(finder, ticks).empty());
     // Nor does anything come from pulses too short to tell from noise.
     finder.Reset(3, 4);
-    EXPECT_TRUE(Edges(finder, Tones({ { 1900, 20 }, { 1200, 3 }, { 1500, 20 } })).empty());
+    EXPECT_TRUE(PulseEnds(finder, Tones({ { 1900, 20 }, { 1200, 3 }, { 1500, 20 } })).empty());
 }
 
 } // namespace
