@@ -8,9 +8,6 @@ namespace tolvex {
 
 namespace {
 
-/// The score falls from a sync tick's to nothing over this band [Hz].
-constexpr int kSyncSure = 1275;
-constexpr int kSyncNone = 1425;
 /// The share of sync a pulse's window holds at least, and the stretch after it
 /// at most.
 constexpr double kPulseShare = 0.7;
@@ -26,7 +23,7 @@ uint8_t ScoreOf(uint16_t f)
     if (f == 0) {
         return 0; // nothing measured
     }
-    const int v = (kSyncNone - static_cast<int>(f)) * 16 / (kSyncNone - kSyncSure);
+    const int v = (kSyncScoreNone - static_cast<int>(f)) * 16 / (kSyncScoreNone - kSyncScoreSure);
     return static_cast<uint8_t>(std::clamp(v, 0, 16));
 }
 

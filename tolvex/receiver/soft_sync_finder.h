@@ -24,6 +24,11 @@
 
 namespace tolvex {
 
+/// A tick's score as sync tone falls from full to nothing over this band
+/// [Hz]; the fold of the pulses over the lines (sync_fold.h) scores alike.
+inline constexpr int kSyncScoreSure = 1275;
+inline constexpr int kSyncScoreNone = 1425;
+
 class SoftSyncFinder {
 public:
     /// The longest sync pulse looked for [ticks]; longer ones are looked for

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receiver/sync_fold.h"
 
+#include "receiver/soft_sync_finder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,10 +11,9 @@ namespace tolvex {
 
 namespace {
 
-/// The score falls from a sync tick's (1) to nothing over this band [Hz], as
-/// the soft finder scores it.
-constexpr double kSyncSure = 1275.0;
-constexpr double kSyncNone = 1425.0;
+/// The band over which a tick's score falls from 1 to nothing [Hz].
+constexpr double kSyncSure = kSyncScoreSure;
+constexpr double kSyncNone = kSyncScoreNone;
 /// What a bin keeps of its sum each time it comes round.
 constexpr float kKeep = 0.9f;
 /// Lines folded before the fold is asked.
