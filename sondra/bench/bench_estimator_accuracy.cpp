@@ -13,6 +13,7 @@
 #include "estimator/tests/noise_measure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -235,7 +236,7 @@ void WideTable()
         double halfWidth; // [Hz]
         double length; // [s]; 0 = the long band alone
     } designs[] = { { 0, 0 }, { 900, 1.5e-3 }, { 1000, 1.5e-3 }, { 1100, 1.2e-3 }, { 1300, 1.2e-3 },
-        { 1300, 1.6e-3 }, { 1500, 1.0e-3 } };
+        { 1300, 1.6e-3 }, { 1500, 1.0e-3 }, { 1600, 1.4e-3 } };
     for (const auto& d : designs) {
         NoiseDesign design;
         design.WideHalfWidth = d.halfWidth;
@@ -283,6 +284,23 @@ void FlankTable()
     }
 }
 
+// The pull of noise: the mean value read within steady bars of 1500 and of
+// 2300 Hz and within a steady 1900 Hz tone, at the pixels of M1 and PD120.
+void PullTable()
+{
+    std::printf("\nMean value of steady tones [Hz] 1500 / 1900 / 2300 at 22050 Hz\n");
+    std::printf(
+        "%-8s %20s %20s %20s %20s\n", "pixel", "SNR 10 dB", "SNR 5 dB", "SNR 0 dB", "SNR -5 dB");
+    for (double ms : { 0.4578923745, 0.19 }) {
+        std::printf("%-8.3f", ms);
+        for (double snr : { 10.0, 5.0, 0.0, -5.0 }) {
+            const std::array<double, 3> mean = testing::SteadyMeans(ms * 1e-3, snr);
+            std::printf("   %5.0f/%5.0f/%-5.0f", mean[0], mean[1], mean[2]);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 } // namespace sondra
 
@@ -294,5 +312,6 @@ int main()
     sondra::DesignTable();
     sondra::WideTable();
     sondra::FlankTable();
+    sondra::PullTable();
     return 0;
 }

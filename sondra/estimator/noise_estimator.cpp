@@ -245,8 +245,9 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     noise.Wide = WideBand {};
     noise.WideSpread = std::max(0.0, design.WideSpread);
     if (design.WideLength > 0.0
-        && !DesignWideBand(noise.Wide, noise.Band, sampleRate, design.Centre, design.WideHalfWidth,
-            design.Attenuation, std::min(OddTaps(design.WideLength * sampleRate), noise.Band.Taps)))
+        && !DesignWideBand(noise.Wide, noise.Band, sampleRate, design.WideCentre,
+            design.WideHalfWidth, design.Attenuation,
+            std::min(OddTaps(design.WideLength * sampleRate), noise.Band.Taps)))
         return false;
     if (!DesignDcBlocker(noise.Dc, design.DcCorner, sampleRate))
         return false;

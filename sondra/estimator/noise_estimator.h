@@ -81,13 +81,17 @@ struct NoiseDesign {
     // on its own. Longer ones smooth steady tones further but blur a
     // picture's detail more than they take its noise away (bench_reference).
     double FlankLength = 1e-3;
-    // The wide band that strong signals are read through, on the same centre
-    // and stop band: at 27 taps it passes 1200..2300 Hz within about 1 dB,
-    // the long band's delay its own. WideLength 0 reads every value through
-    // the long band. Chosen by the detail of clean pictures against their noise at
-    // 10 dB SNR (bench_reference, bench_estimator_accuracy).
-    double WideHalfWidth = 1300.0; // [Hz]
-    double WideLength = 1.2e-3; // [s]
+    // The wide band that strong signals are read through, on a centre of its
+    // own and the same stop band: at 31 taps it passes 1100..2500 Hz within
+    // 0.4 dB and 800..2800 Hz within 1.3 dB, the sidebands of a clean
+    // picture's fine detail, with the long band's delay its own; its image of
+    // the lowest VIS tone lies far enough down that pixels of four samples
+    // read that tone within a few hertz. WideLength 0 reads every value
+    // through the long band. Chosen by the detail of clean pictures against
+    // their noise at 10 dB SNR (bench_reference, bench_estimator_accuracy).
+    double WideCentre = 1800.0; // [Hz]
+    double WideHalfWidth = 1600.0; // [Hz]
+    double WideLength = 1.4e-3; // [s]
     // The variance noise alone gives the wide band's value less the long
     // band's, per unit of the noise's share of the band's power (the share
     // above what a clean picture's own ringing reads), in (radians of phase

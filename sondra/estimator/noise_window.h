@@ -40,9 +40,14 @@ struct NoiseWindow {
     float Gain[kGainPoints] {}; // |H(f)|^2 of the band-pass, 1 at its centre
     uint32_t LongestFlank = 0; // [samples]
     uint32_t Flank = 0; // [samples] of the last value
+    // The phase step noise alone gives through the band-pass, per unit of its
+    // power there: its autocorrelation one sample apart over that at none.
+    double NoiseStepRe = 0.0;
+    double NoiseStepIm = 0.0;
     // Running means of |z|^2 and |z|^4 over a few tens of milliseconds.
     double MeanPower = 0.0;
     double MeanPower2 = 0.0;
+    double MeanInverseGain = 0.0; // of 1 / the gain each pixel's powers were taken back by
     double MeanSamples = 0.0; // the samples they span, up to their time
 };
 

@@ -13,8 +13,10 @@
 #include "testing/sondra_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace sondra {
@@ -367,6 +369,22 @@ double EdgeAt(const DesignRead& read, bool rising)
     return (i - 0.5) + (mid - v[i - 1]) / (v[i] - v[i - 1]) - kSpan;
 }
 
+// Noise through the band turns about its centre and pulls every value
+// towards it, the tones at the band's edges most (white at 2300 Hz read 70 Hz
+// low at 0 dB SNR); with the noise's step taken off, steady black, grey and
+// white read close to their tones down to 0 dB.
+TEST(NoiseEstimator, NoiseBarelyPullsSteadyTonesTowardsTheMiddle)
+{
+    const double tones[] = { 1500.0, 1900.0, 2300.0 };
+    for (const double pixel : { kM1SPixel, 0.00019 })
+        for (const auto& [snr, within] : { std::pair { 5.0, 10.0 }, std::pair { 0.0, 25.0 } }) {
+            SCOPED_TRACE(::testing::Message() << pixel * 1e3 << " ms, " << snr << " dB");
+            const std::array<double, 3> mean = testing::SteadyMeans(pixel, snr);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(mean[k], tones[k], within);
+        }
+}
+
 // The flanks are symmetric, and each part of a value is taken back to the
 // band's centre: bars of 1500 and 2300 Hz in noise, averaged over many edges,
 // pass half way where the tone changes, rising and falling alike (white comes
@@ -388,9 +406,13 @@ TEST(NoiseEstimator, FlanksKeepEdgesInPlace)
         EXPECT_GT(differ, with.sent.size() / 2) << "the flanks were taken in";
         const double rising = EdgeAt(with, true);
         const double falling = EdgeAt(with, false);
-        EXPECT_NEAR(rising, 0.0, 0.2);
-        EXPECT_NEAR(falling, 0.0, 0.2);
-        EXPECT_NEAR(rising, falling, 0.2) << "white and black alike";
+        // At -5 dB the noise's step taken off each value lifts white out of
+        // the middle more than it lowers black, and the rising edge comes a
+        // little later.
+        const double within = snr < 0.0 ? 0.3 : 0.2;
+        EXPECT_NEAR(rising, 0.0, within);
+        EXPECT_NEAR(falling, 0.0, within);
+        EXPECT_NEAR(rising, falling, within) << "white and black alike";
     }
 }
 

@@ -13,6 +13,8 @@
 #include "estimator/noise_estimator.h"
 #include "testing/sondra_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -128,6 +130,40 @@ inline double MeasureRms(uint16_t flags, uint16_t base, double rate, double pixe
     for (int lag = 0; lag <= maxLag; ++lag)
         best = std::min(best, RmsError(values, m.sent, 60, lag));
     return best;
+}
+
+/**
+ * The mean value the noise-robust estimator reads [Hz] within steady bars of
+ * 1500 and of 2300 Hz (Pattern::Bars, the 5 pixels next to each change left
+ * out) and within a steady 1900 Hz tone, at 22050 Hz, a pixel time [s] and an
+ * SNR [dB]: what noise pulls the tones towards the middle of the band.
+ */
+inline std::array<double, 3> SteadyMeans(double pixelTime, double snr)
+{
+    std::array<double, 3> mean {};
+    for (Pattern pattern : { Pattern::Bars, Pattern::Constant }) {
+        FakeStation station;
+        station.SetRates(22050, 22050.0, pixelTime);
+        station->estimator.DspFlags = 1 | kWidthNoise;
+        if (OpenRx(*station, 1) != 0)
+            return {};
+        const Measured m = MakeSignal(station->clock, pattern, 12000, snr);
+        const std::vector<uint16_t> v = station.CaptureAndRead(m.samples);
+        std::array<double, 3> sum {};
+        std::array<size_t, 3> n {};
+        for (size_t i = 60; i < std::min(v.size(), m.sent.size()); ++i) {
+            const size_t into = i % kBarPixels;
+            if (pattern == Pattern::Bars && (into < 5 || into >= kBarPixels - 5))
+                continue;
+            const size_t k = m.sent[i] < 1700.0 ? 0 : m.sent[i] < 2100.0 ? 1 : 2;
+            sum[k] += v[i];
+            ++n[k];
+        }
+        for (size_t k = 0; k < 3; ++k)
+            if (n[k] > 0)
+                mean[k] = sum[k] / static_cast<double>(n[k]);
+    }
+    return mean;
 }
 
 } // namespace sondra::testing
