@@ -311,9 +311,18 @@ bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) cons
     return true;
 }
 
-void LineTiming::Correct(EngineContext& ctx)
+bool LineTiming::PeriodTrusted() const
 {
     if (fit_.PeriodInliers() < kSteerInliers || fit_.PeriodSpan() < kSteerInliers - 1) {
+        return false;
+    }
+    return fit_.Spread() <= kTightSpread
+        || (fit_.PeriodInliers() >= kNoisyInliers && fit_.PeriodSpan() >= kNoisyInliers);
+}
+
+void LineTiming::Correct(EngineContext& ctx)
+{
+    if (!PeriodTrusted()) {
         return;
     }
     EngineState& s = ctx.State;
@@ -393,7 +402,7 @@ double LineTiming::ExactEnd(double t) const
     // clock, free-running lines keep the period in force, through its latest
     // pulse. (A tracked line's deadline keeps to the fit: its lines re-phase
     // on their own pulses, each a segment of the fit of its own.)
-    if (fit_.PeriodInliers() >= kSteerInliers && fit_.PeriodSpan() >= kSteerInliers - 1) {
+    if (PeriodTrusted()) {
         return fit_.NearestEnd(t);
     }
     return fit_.NearestEndAt(t, fit_.Nominal() * step_);

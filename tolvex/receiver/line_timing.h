@@ -69,6 +69,13 @@ public:
     static constexpr int kPlaceInliers = 3;
     /// Pulses on the line, and lines spanned, before the error is reported.
     static constexpr int kMeasureInliers = 8;
+    /// Where the pulses lie further than this about the line [ticks] (deep
+    /// noise), the fit's period is trusted only from kNoisyInliers pulses over
+    /// as many lines on: a few noisy or false pulses line up by chance at a
+    /// slope far from the sender's, where clean ones lie within a few
+    /// hundredths of a tick.
+    static constexpr double kTightSpread = 0.25;
+    static constexpr int kNoisyInliers = 10;
     /// Largest correction applied [ppm].
     static constexpr double kMaxCorrectionPpm = 1500.0;
 
@@ -161,6 +168,9 @@ private:
     /// How far from the header's word the first pulse's end may lie [ticks].
     double FirstEndSlack(const EngineState& s) const;
     void Correct(EngineContext& ctx);
+    /// Enough pulses tell the period to correct the clock and to place lines
+    /// by it.
+    bool PeriodTrusted() const;
     /// A clock error [ppm] clearly above the wander of the pulses' timing.
     bool Clear(double ppm) const;
     /// The start of the porch tick the fit predicts nearest to time t.

@@ -199,7 +199,22 @@ double SlantFit::NearestEnd(double t) const
 
 double SlantFit::NearestEndAt(double t, double period) const
 {
-    const double anchor = origin_ + period_ * static_cast<double>(lastLine_);
+    // Each pulse's end less its line's at `period` from the latest line.
+    std::array<double, kAnchorPulses> places {};
+    int n = 0;
+    for (int i = count_ - 1; i >= tailStart_ && n < kAnchorPulses; --i) {
+        const Pulse& p = pulses_[static_cast<std::size_t>(i)];
+        if (p.Line != kNoLine) {
+            places[static_cast<std::size_t>(n++)]
+                = p.Time + period * static_cast<double>(lastLine_ - p.Line);
+        }
+    }
+    double anchor = origin_ + period_ * static_cast<double>(lastLine_);
+    if (n > 0) {
+        const auto middle = places.begin() + n / 2;
+        std::nth_element(places.begin(), middle, places.begin() + n);
+        anchor = *middle;
+    }
     return anchor + period * std::round((t - anchor) / period);
 }
 

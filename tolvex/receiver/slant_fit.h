@@ -136,9 +136,12 @@ public:
 
     /// The pulse end the line predicts nearest to time t.
     double NearestEnd(double t) const;
-    /// The same for lines of `period` ticks through the latest pulse on the
-    /// line, where too few pulses tell the period.
+    /// The same for lines of `period` ticks, where too few pulses tell the
+    /// period: through the median place of the latest pulses on the line in
+    /// the latest segment (one noisy pulse does not move the lines).
     double NearestEndAt(double t, double period) const;
+    /// Pulses the median of NearestEndAt looks at, the latest first.
+    static constexpr int kAnchorPulses = 7;
 
 private:
     struct Pulse {

@@ -17,7 +17,9 @@
 //   cr, cb   least-squares gain of the colour difference (1 is right)
 //
 // The tables at the end sum it up: PSNR against SNR for M1, Robot 36 and
-// PD120, classic against new, then the other conditions. When the other
+// PD120, classic against new (also for the other encoder's pictures, "card",
+// sent by the reference sender, when they are at hand), then the other
+// conditions. When the other
 // encoder's recordings are at hand (KORVANE_RECORDINGS, by default
 // /work/shared/recordings), their decodes are set beside those of the
 // reference sender's rendering of the same pictures, and the reference
@@ -100,6 +102,12 @@ bool HasClassic()
     return has;
 }
 
+std::string RecordingsFolder()
+{
+    const char* env = std::getenv("KORVANE_RECORDINGS");
+    return env != nullptr ? env : "/work/shared/recordings";
+}
+
 /// A recording before the impairments, and the picture it carries.
 struct Clean {
     std::vector<double> Signal; ///< peak 1
@@ -114,6 +122,20 @@ Clean CleanRecording(const std::string& source, const std::string& modeName)
     c.Mode = FindReferenceMode(modeName);
     if (source == "ref") {
         c.Sent = ReferenceCard(c.Mode->Width, c.Mode->Height);
+        c.Rendered = true;
+        return c;
+    }
+    if (source == "card") {
+        // The other encoder's pictures (gradients, a title, a circle, bars),
+        // sent by the reference sender: smoother than the bench's card.
+        const std::string name = "card_" + std::to_string(c.Mode->Width) + "x"
+            + std::to_string(c.Mode->Height) + ".png";
+        const auto card = testing::LoadPicture(RecordingsFolder() + "/" + name);
+        if (!card) {
+            c.Mode = nullptr;
+            return c;
+        }
+        c.Sent = *card;
         c.Rendered = true;
         return c;
     }
@@ -267,6 +289,11 @@ void BM_Decode(benchmark::State& state, std::string mode, std::string source, Co
     const std::string key = mode + "/" + source + "/" + how.Name;
     if (Last().Key != key) {
         const Clean clean = CleanRecording(source, mode);
+        if (clean.Mode == nullptr) {
+            state.SkipWithError("the other encoder's pictures are not here");
+            for (auto _ : state) { }
+            return;
+        }
         Last().Wav = Folder().File("case.wav");
         WriteWav16(Last().Wav, Recording(clean, how, NoiseSeed()), kRate);
         Last().Sent = clean.Sent;
@@ -303,12 +330,6 @@ const OtherRecording kOthers[] {
     { "pd120.flac", "PD120-L", "card_640x496.png", 20.0e-3 },
     { "p3.flac", "P3-L", "card_640x496.png", 25.0 / 4800.0 },
 };
-
-std::string RecordingsFolder()
-{
-    const char* env = std::getenv("KORVANE_RECORDINGS");
-    return env != nullptr ? env : "/work/shared/recordings";
-}
 
 /// Decodes of one recording and of the reference sender's own rendering of
 /// the same picture, as they come and after half a second of silence.
@@ -420,7 +441,10 @@ void PrintTables()
         }
         std::printf("\n");
         for (const std::string& mode : kModes) {
-            for (const char* source : { "ref", "ours" }) {
+            for (const char* source : { "ref", "ours", "card" }) {
+                if (!snrTable && std::string(source) == "card") {
+                    continue;
+                }
                 for (const char* decoder : { "classic", "new" }) {
                     std::printf("  %-8s %-5s %-8s", mode.c_str(), source, decoder);
                     for (const Condition* c : columns) {
@@ -457,8 +481,12 @@ void PrintTables()
 void RegisterAll()
 {
     for (const std::string& mode : kModes) {
-        for (const char* source : { "ref", "ours" }) {
+        for (const char* source : { "ref", "ours", "card" }) {
             for (const Condition& how : Conditions()) {
+                const bool bySnr = how.Name == "clean" || how.Name.rfind("snr", 0) == 0;
+                if (!bySnr && std::string(source) == "card") {
+                    continue;
+                }
                 for (const char* decoder : { "new", "classic" }) {
                     const std::string name
                         = "Decode/" + mode + "/" + source + "/" + how.Name + "/" + decoder;

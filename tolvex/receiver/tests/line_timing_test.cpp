@@ -4,7 +4,8 @@
 // The line timing of the receiver, tick by tick through the receive session:
 // the length of a line as the decoder counts it, a sender's clock error
 // measured and followed (the slant), lines that begin at their pulses' ends
-// after a false start, and a fade that neither holds nor tears the picture.
+// after a false start, noisy pulses that line up by chance moving nothing,
+// and a fade that neither holds nor tears the picture.
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "receiver/line_timing.h"
@@ -259,6 +260,61 @@ TEST(LineTiming, NoisyPulsesDoNotHoldTheFirstRows)
     EXPECT_EQ(testing::BestShift(testing::ReadLate(picture, M1Lag()), got, 1, 0, 250), 0);
     // What the spread leaves of the picture (50 Hz is 16 levels).
     EXPECT_GT(testing::PsnrReadLate(picture, got, 0, 250, M1Lag()), 22.0);
+}
+
+/// M1-S lines whose sync pulses end `shifts[n]` ticks late (to a fraction,
+/// by a tick between sync and porch), pulse n of line n.
+std::vector<uint16_t> ShiftedPulses(const PictureBuffer& picture, const std::vector<double>& shifts)
+{
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    RxEngine rx;
+    rx.Mode(kM1);
+    const std::size_t sync = rx.State.SyncLen;
+    for (std::size_t n = 0; n < shifts.size(); ++n) {
+        const double end = static_cast<double>(n * kM1Line + sync) + shifts[n];
+        const auto whole = static_cast<std::size_t>(std::floor(end));
+        const double into = end - static_cast<double>(whole);
+        for (std::size_t i = n * kM1Line; i < n * kM1Line + sync + 3; ++i) {
+            if (i < whole) {
+                lines[i] = 1200;
+            } else if (i == whole) {
+                lines[i] = static_cast<uint16_t>(std::lround(1500.0 - 300.0 * into));
+            } else if (i < n * kM1Line + sync + 2) {
+                lines[i] = 1500;
+            }
+        }
+    }
+    return lines;
+}
+
+TEST(LineTiming, NoisyPulsesThatLineUpByChanceMoveNeitherTheClockNorTheLines)
+{
+    // An exact sender whose first five pulses after the start (lines 5 to 9),
+    // shaken by half a tick, lie on a line 1000 ppm steep (as a few noisy ones
+    // may by chance), the rest in place with the same shake: the clock is
+    // left as it is, and the rows stay straight.
+    const PictureBuffer picture = TestPicture(kM1);
+    std::vector<double> shifts;
+    for (int n = 0; n < 256; ++n) {
+        const double shake = n % 2 == 0 ? 0.5 : -0.5;
+        const bool steep = n >= 5 && n < 10;
+        shifts.push_back((steep ? (n - 5) * 1e-3 * kM1Line : 0.0) + shake);
+    }
+    RxEngine rx;
+    rx.Mode(kM1);
+    const double rate = RxSampleRate(rx.Ctx);
+    rx.Session.StartRX();
+    rx.Feed(ShiftedPulses(picture, shifts));
+    rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+    rx.Run();
+    ASSERT_EQ(rx.Ui.HandOffs.size(), 1u);
+    for (const double r : rx.Dsp.SampleRates) {
+        EXPECT_LT(std::fabs(r / rate - 1.0), 100e-6)
+            << "a correction of " << (r / rate - 1.0) * 1e6;
+    }
+    const PictureBuffer& got = rx.Ui.Pictures[0];
+    const PictureBuffer late = testing::ReadLate(picture, M1Lag());
+    EXPECT_EQ(testing::BestShift(late, got, 1, 16, 80), testing::BestShift(late, got, 1, 170, 250));
 }
 
 /// The least-squares gain of the received levels on the sent ones, over rows

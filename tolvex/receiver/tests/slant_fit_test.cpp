@@ -218,5 +218,19 @@ TEST(SlantFit, ThePeriodKeepsWhatEverySegmentTold)
     EXPECT_NEAR(fit.NearestEnd(60 * period + shift + 5.0), 60 * period + shift, 0.2);
 }
 
+TEST(SlantFit, ThePeriodInForceRunsThroughTheMiddleOfTheLatestPulses)
+{
+    // Six pulses on the nominal period, the latest of them 4 ticks late
+    // (noise on its edge): lines of the nominal period go on where most of
+    // the pulses lie, not through the late one.
+    SlantFit fit;
+    fit.Reset(975.0);
+    for (int n = 0; n < 6; ++n) {
+        fit.AddPulse(500.0 + n * 975.0 + (n == 5 ? 4.0 : 0.0));
+    }
+    ASSERT_TRUE(fit.Locked());
+    EXPECT_NEAR(fit.NearestEndAt(500.0 + 9 * 975.0 + 30.0, 975.0), 500.0 + 9 * 975.0, 0.01);
+}
+
 } // namespace
 } // namespace tolvex
