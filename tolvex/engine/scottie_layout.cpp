@@ -92,6 +92,17 @@ ScottieGaps ScottieLineGaps(const EngineState& s, uint32_t line)
     return gaps;
 }
 
+double ScottieScanLag(const EngineState& s, uint16_t k)
+{
+    const Periods p = PeriodsOf(s);
+    if (p.Line == 0.0 || k > 2) {
+        return 0.0;
+    }
+    // The published places from a sync's end, as ScottieLineGaps counts them.
+    const double place = (2.0 * k + 1.0) * p.Gap + k * p.Scan;
+    return place - static_cast<double>(Nearest(place));
+}
+
 uint32_t ScottieLineOfRow(const EngineState& s, uint32_t row)
 {
     return s.HalfHeight ? row / 2 : row;

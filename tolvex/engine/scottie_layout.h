@@ -50,6 +50,12 @@ double ScottieLinePeriods(const EngineState& state);
 /// The gaps of line `line` (0 = the first of the picture) in the mode in force.
 ScottieGaps ScottieLineGaps(const EngineState& state, uint32_t line);
 
+/// How far after its counted start a sender that keeps the published times
+/// begins scan `k` (0 R, 1 G, 2 B, G and B of the line after the sync's)
+/// from the end of a sync [pixel periods, within half a period]; 0 when the
+/// mode has not the Scottie layout.
+double ScottieScanLag(const EngineState& state, uint16_t k);
+
 /// The line of the picture that row `row` belongs to (a half-height line
 /// covers two rows).
 uint32_t ScottieLineOfRow(const EngineState& state, uint32_t row);

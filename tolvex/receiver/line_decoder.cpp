@@ -183,7 +183,11 @@ bool PixelTick(EngineContext& ctx, SyncHistogram& histogram, uint16_t f, LineTim
     s.LastFreq = v;
     v = std::clamp<int32_t>(v, kBlackFreq, kWhiteFreq);
     s.LastClamped = v;
+    const uint16_t component = s.ComponentIndex;
     const bool complete = StoreLevel(s, LevelOfFreq[static_cast<std::size_t>(v - kBlackFreq)]);
+    if (timing != nullptr && s.ComponentIndex != component) {
+        timing->ScanBegins(ctx, s.ComponentIndex);
+    }
     if (complete && s.SyncLen != 0) {
         NextLineSync(s);
     }

@@ -167,10 +167,15 @@ void LineTiming::Start(EngineContext& ctx)
     biasKnown_ = false;
     bias_ = 0.0;
     stretch_ = 0.0;
-    layoutTicks_ = ExactPlacement(ctx) ? PublishedPorchLag(s) : 0.0;
+    scottieExact_ = false;
+    // Scottie: the red scan after the published gap, where its sender keeps
+    // the published times.
+    layoutTicks_ = (ctx.Settings.DspFlags & kDspWidthNoise) == 0 ? 0.0
+        : s.SyncBeforeLast                                       ? ScottieScanLag(s, 0)
+                                                                 : PublishedPorchLag(s);
     // A tracked line begins where SONDRA re-phases the pixel clock on its
     // pulse's end: as much later.
-    ctx.Dsp.SETREPHASEDELAY(layoutTicks_);
+    ctx.Dsp.SETREPHASEDELAY(ExactPlacement(ctx) ? layoutTicks_ : 0.0);
     freeLines_ = 0;
     s.RxClockPpm = 0.0;
     s.RxClockMeasured = false;
@@ -386,13 +391,45 @@ double LineTiming::PorchStart(double t) const
     return fit_.NearestEnd(t + 0.5 * step_) - 0.5 * step_;
 }
 
-bool LineTiming::ExactPlacement(const EngineContext& ctx)
+bool LineTiming::ExactPlacement(EngineContext& ctx)
 {
     // The noise-robust estimator's values and edges lie where the signal's
     // do; the crossing estimator's lag behind them by its smoothing, which
     // its re-phasing makes up for on the tracked lines, and the lines after
-    // keep that. Scottie lines carry their fraction by whole ticks of gap.
-    return (ctx.Settings.DspFlags & kDspWidthNoise) != 0 && !ctx.State.SyncBeforeLast;
+    // keep that.
+    if ((ctx.Settings.DspFlags & kDspWidthNoise) == 0) {
+        return false;
+    }
+    if (!ctx.State.SyncBeforeLast) {
+        return true;
+    }
+    if (!scottieExact_ && PublishedScottie()) {
+        // From now on a tracked line begins where the red scan does.
+        scottieExact_ = true;
+        ctx.Dsp.SETREPHASEDELAY(layoutTicks_);
+    }
+    return scottieExact_;
+}
+
+bool LineTiming::PublishedScottie() const
+{
+    return fit_.Locked() && fit_.PeriodInliers() >= kNoisyInliers
+        && fit_.PeriodSpan() >= kNoisyInliers && fit_.Spread() <= kPublishedSpread;
+}
+
+void LineTiming::ScanBegins(EngineContext& ctx, uint16_t k)
+{
+    // A sender that keeps the published gaps begins each scan up to half a
+    // period from the whole periods the gaps are counted in (Scottie's
+    // layout), the red one after the sync by the porch lag.
+    if (!active_ || !ctx.State.SyncBeforeLast || k == 0 || k > 2 || !ExactPlacement(ctx)) {
+        return;
+    }
+    const double fraction = ScottieScanLag(ctx.State, k) - ScottieScanLag(ctx.State, k - 1);
+    if (std::fabs(fraction) > kLeastShift) {
+        ctx.Dsp.SHIFTPIXELPHASE(fraction);
+        stretch_ += fraction * step_;
+    }
 }
 
 double LineTiming::ExactEnd(double t) const
@@ -465,10 +502,10 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
             bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
         }
         // The porch begins at the edge the fit predicts, to a fraction of a
-        // tick. Otherwise (ExactPlacement) by whole ticks where the tracked
-        // lines began: Scottie lines carry the fraction of their published
-        // length by whole ticks of gap, the line decoder's as a sender's, so
-        // that their pulses lie about the fit by up to half a tick.
+        // tick (ExactPlacement). Otherwise by whole ticks where the tracked
+        // lines began: a Scottie sender like ours carries the fraction of its
+        // published length by whole ticks of gap, as the line decoder does,
+        // so that its pulses lie about the fit by up to half a tick.
         const bool exact = ExactPlacement(ctx);
         double d = exact ? ExactEnd(nominalEnd) - nominalEnd
                          : PorchStart(nominalEnd) - nominalEnd - bias_;

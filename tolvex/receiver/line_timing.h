@@ -76,6 +76,12 @@ public:
     /// hundredths of a tick.
     static constexpr double kTightSpread = 0.25;
     static constexpr int kNoisyInliers = 10;
+    /// A Scottie sender whose pulses lie within this about the fit [ticks]
+    /// keeps the published times, and its lines and scans are placed at them
+    /// to a fraction of a tick. Ours carries the fraction by whole periods of
+    /// gap, its pulses up to half a tick about the line: its lines are held
+    /// at the whole ticks where they come.
+    static constexpr double kPublishedSpread = 0.12;
     /// Largest correction applied [ppm].
     static constexpr double kMaxCorrectionPpm = 1500.0;
 
@@ -104,6 +110,12 @@ public:
         rephased_ = true;
         armed_ = true;
     }
+    /// Scan `k` of a Scottie line (1 G, 2 B) begins after the gap that has
+    /// just begun: where lines are placed exactly, the pixel clock moves by
+    /// the fraction of a period the sender's published gap is longer than
+    /// the whole periods counted.
+    void ScanBegins(EngineContext& ctx, uint16_t k);
+
     /// The re-phasing is disarmed (SETCONTROLFLAGS 0).
     void Disarmed()
     {
@@ -176,8 +188,12 @@ private:
     /// The start of the porch tick the fit predicts nearest to time t.
     double PorchStart(double t) const;
     /// Lines are placed to a fraction of a tick at the fitted edges: with the
-    /// noise-robust estimator, and not for Scottie.
-    static bool ExactPlacement(const EngineContext& ctx);
+    /// noise-robust estimator (Scottie: once its sender shows the published
+    /// times, PublishedScottie).
+    bool ExactPlacement(EngineContext& ctx);
+    /// The Scottie pulses lie on the fitted line as a sender's that keeps the
+    /// published times.
+    bool PublishedScottie() const;
     /// The pulse end nearest to time t where free-running lines are placed
     /// exactly.
     double ExactEnd(double t) const;
@@ -188,6 +204,7 @@ private:
     int32_t HeldMove(double d) const;
 
     void MeasureSyncTone(uint16_t f, const EngineState& s);
+    bool scottieExact_ = false; ///< Scottie lines are placed exactly
 
     // The estimates within the sync pulses (their first and last ticks,
     // which the filters smear, left out), with a memory of a few pulses.

@@ -456,11 +456,14 @@ void PrintTables()
             }
         }
     }
-    std::printf("\nFine detail, the reference sender's clean recordings:\n");
-    std::printf("  %-8s %10s %10s\n", "mode", "classic", "new");
+    std::printf("\nFine detail, the reference sender's clean recordings (the bench's card, the "
+                "other encoder's):\n");
+    std::printf(
+        "  %-8s %10s %10s %12s %10s\n", "mode", "classic", "new", "card classic", "card new");
     for (const std::string& mode : kDetailModes) {
-        std::printf("  %-8s %10s %10s\n", mode.c_str(), Cell(mode + "/ref/clean/classic").c_str(),
-            Cell(mode + "/ref/clean/new").c_str());
+        std::printf("  %-8s %10s %10s %12s %10s\n", mode.c_str(),
+            Cell(mode + "/ref/clean/classic").c_str(), Cell(mode + "/ref/clean/new").c_str(),
+            Cell(mode + "/card/clean/classic").c_str(), Cell(mode + "/card/clean/new").c_str());
     }
     std::printf("\nThe other encoder's recordings beside the reference sender's rendering of "
                 "the same pictures:\n");
@@ -499,12 +502,14 @@ void RegisterAll()
         }
     }
     for (const std::string& mode : kDetailModes) {
-        for (const char* decoder : { "new", "classic" }) {
-            const std::string name = "Decode/" + mode + "/ref/clean/" + decoder;
-            benchmark::RegisterBenchmark(name.c_str(), BM_Decode, mode, std::string("ref"),
-                Conditions().front(), std::string(decoder))
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        for (const char* source : { "ref", "card" }) {
+            for (const char* decoder : { "new", "classic" }) {
+                const std::string name = "Decode/" + mode + "/" + source + "/clean/" + decoder;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Decode, mode, std::string(source),
+                    Conditions().front(), std::string(decoder))
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     for (const OtherRecording& other : kOthers) {

@@ -6,8 +6,8 @@
 // receiver on the air must do with other stations' signals. The VIS header
 // wherever it lies in the recording and whatever its first leader; the header
 // through mistuning, DC, a weak or clipped level and noise; no picture from
-// noise or near-silence; no slant from a sender's clock 500 ppm off; Robot 36
-// colours the right way round.
+// noise or near-silence; no slant from a sender's clock 500 ppm off; every
+// Scottie scan in place; Robot 36 colours the right way round.
 #include "receiver/tests/air_wav.h"
 #include "receiver/tests/cli_support.h"
 #include "receiver/tests/reference/reference_audio.h"
@@ -342,6 +342,68 @@ INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
     [](const auto& info) {
         std::string name = std::string(info.param.Mode)
             + (info.param.Ppm > 0 ? "_fast" : (info.param.Ppm < 0 ? "_slow" : "_exact"));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// ---- Scottie scans where the published gaps put them ----
+
+/// The shift [pixels, to a twentieth] of colour `k` of `received` against
+/// `sent` (interpolated) that fits best over rows 8 .. height - 8: positive
+/// when the received colour lies right of its place.
+double ColourShift(const PictureBuffer& sent, const PictureBuffer& received, int k, int dy)
+{
+    const auto channel = [k](Colour c) { return static_cast<int>((c >> (8 * k)) & 0xFF); };
+    double best = 0.0;
+    double least = 1e300;
+    for (int step = -20; step <= 20; ++step) {
+        const double shift = step / 20.0;
+        const int whole = static_cast<int>(std::floor(shift));
+        const double part = shift - whole;
+        double se = 0.0;
+        for (int y = 8; y < sent.Height() - 8; ++y) {
+            if (!received.Contains(0, y + dy)) {
+                continue;
+            }
+            for (int x = 8; x < sent.Width() - 8; ++x) {
+                // Where the received column x took its value from.
+                const double v = (1.0 - part) * channel(sent.Pixel(x - whole, y))
+                    + part * channel(sent.Pixel(x - whole - 1, y));
+                const double d = v - channel(received.Pixel(x, y + dy));
+                se += d * d;
+            }
+        }
+        if (se < least) {
+            least = se;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+class ScottieScans : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(ScottieScans, EveryColourLiesInPlace)
+{
+    // Each scan of a Scottie line lies a fraction of a period from the whole
+    // periods a receiver counts the gaps in (Scottie DX's red 0.49 early):
+    // a sender that keeps the published gaps has every colour read in place.
+    const ReferenceMode& m = ModeNamed(GetParam());
+    const PictureBuffer card = ReferenceCard(m.Width, m.Height);
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "scottie",
+        Impair(Render(Send(m, card)), kRate, { .LeadSeconds = 0.5, .TailSeconds = 0.5 }), kRate);
+    ASSERT_TRUE(d.Picture);
+    const PictureScore score = ScorePicture(card, *d.Picture);
+    ASSERT_EQ(score.Dx, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(ColourShift(card, *d.Picture, k, score.Dy), 0.0, 0.15) << "colour " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PublishedGaps, ScottieScans, ::testing::Values("SC1-S", "SDX-S"), [](const auto& info) {
+        std::string name(info.param);
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });

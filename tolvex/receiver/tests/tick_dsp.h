@@ -128,7 +128,10 @@ public:
             // tick): the pixel begins there, or the delay after it.
             if (shifting_ || RephaseDelay != 0.0) {
                 StartShifting();
-                position_ = static_cast<double>(Next) + RephaseDelay;
+                // A delay before the edge shortens the pixel that begins
+                // there, as SONDRA's does: it never reads the pulse again.
+                position_ = static_cast<double>(Next) + std::max(RephaseDelay, 0.0);
+                pendingShift_ += std::min(RephaseDelay, 0.0);
             }
             armed_ = false;
         }
@@ -136,7 +139,10 @@ public:
             return Ticks[Next++];
         }
         const double rate = SampleRates.empty() ? ReferenceRate : SampleRates.back();
-        const double length = rate / ReferenceRate / (1.0 + ClockPpm * 1e-6) + pendingShift_;
+        // A shift leaves at least a little of the pixel in progress (SONDRA
+        // keeps a sample of it; here a tenth of a tick).
+        const double length
+            = std::max(rate / ReferenceRate / (1.0 + ClockPpm * 1e-6) + pendingShift_, 0.1);
         pendingShift_ = 0.0;
         if (!shifting_) {
             // The value stands for the tick at the position.
@@ -148,7 +154,7 @@ public:
         // Once the phase has been shifted, the value is the mean over the
         // ticks the pixel covers, as an estimator's is over its samples.
         const double from = position_;
-        const double to = position_ + std::max(length, 1e-6);
+        const double to = position_ + length;
         double sum = 0.0;
         double covered = 0.0;
         for (auto k = static_cast<std::size_t>(from);
