@@ -66,9 +66,9 @@ Flanks FlankSums(const PixelSteps& pixel, uint32_t h)
     return f;
 }
 
-// A sum of phase steps less what the noise alone adds to it on average: its
-// power [per sample] times the steps summed, times the band's own step (of
-// which kNoiseStepShare is taken). Noise through the band turns about the
+// A sum of phase steps less what the noise alone adds to it on average: the
+// noise's power summed over the steps (`noise`) times the band's own step, of
+// which kNoiseStepShare is taken. Noise through the band turns about the
 // band's centre, so that without this every value leans towards the centre by
 // the noise's part in the power; most of all the tones at the band's edges,
 // which the band passes weaker. The sum only ever moves away from the centre:
@@ -79,8 +79,8 @@ WindowSum WithoutNoiseStep(const NoiseWindow& w, const WindowSum& sum, double no
 {
     if (noise <= 0.0)
         return sum;
-    const double share = noise * kNoiseStepShare;
-    const WindowSum less { sum.re - share * w.NoiseStepRe, sum.im - share * w.NoiseStepIm };
+    const double taken = noise * kNoiseStepShare;
+    const WindowSum less { sum.re - taken * w.NoiseStepRe, sum.im - taken * w.NoiseStepIm };
     // Against the centre: sum times conj(centre's step).
     const double along = sum.re * w.NoiseStepRe + sum.im * w.NoiseStepIm;
     const double across = sum.im * w.NoiseStepRe - sum.re * w.NoiseStepIm;

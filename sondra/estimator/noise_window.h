@@ -17,6 +17,11 @@
 // towards them. A clean picture's envelope still rings at every change of
 // tone, but reads above 20 dB.
 //
+// Noise through the band turns about the band's centre: on average it adds
+// its power times the band's own phase step to every sum, which pulls each
+// value towards the centre. In noise, half of that step, by the noise's power
+// the means tell, is taken off each sum (never past the centre).
+//
 // Nothing but the means is kept per sample: the flanks are summed from the
 // estimator's ring of steps when a value is due, and only when the signal
 // calls for them.

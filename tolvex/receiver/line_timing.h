@@ -11,9 +11,15 @@
 //    the pulse end the fit predicts, to a fraction of a tick: its sync takes
 //    the whole ticks, and SONDRA's pixel clock is shifted by the fraction
 //    (SHIFTPIXELPHASE), so every line begins where the sender's line began,
-//    and nothing wraps. Scottie lines, which carry their fraction by whole
-//    ticks of gap, move by whole ticks only, and keep the small lag the
-//    tracked lines before them had behind the fit;
+//    and nothing wraps. Scottie lines from a sender like ours, which carries
+//    the fraction by whole ticks of gap, move by whole ticks only, and keep
+//    the small lag the tracked lines before them had behind the fit; once the
+//    pulses lie on the fit as closely as a sender's that keeps the published
+//    gaps, its lines are placed to the fraction too, and each scan where its
+//    gap puts it (ScanBegins);
+//  - until enough pulses tell the period (in deep noise ten, over as many
+//    lines), the clock is not corrected and free-running lines keep the
+//    nominal period through the median place of the latest pulses;
 //  - where the published porch of a mode lasts a fraction of a period more
 //    or less than the whole periods of ours (M1-S: 1.25 periods against 1),
 //    every line begins that much later, as other stations send it: the

@@ -4,8 +4,9 @@
 // The noise-robust estimator behind READFREQ: the same contract as the
 // crossing estimator, clean tones to a few hertz, the error in white noise,
 // the wide band that strong signals are read through and drawn back from
-// within the noise, the flanks that widen each value in noise, edges where
-// they are in the signal, DC offsets without effect.
+// within the noise, the flanks that widen each value in noise, the noise's
+// pull towards the band's centre taken back, edges where they are in the
+// signal, DC offsets without effect.
 #include "devices/devices.h"
 #include "estimator/estimator.h"
 #include "estimator/noise_estimator.h"
