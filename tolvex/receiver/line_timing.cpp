@@ -62,24 +62,45 @@ constexpr double kSyncNeeded = 4.0;
 constexpr double kSyncSmear = 1.5e-3;
 
 /// The porch after the sync as the published modes have it, where ours is a
-/// whole number of periods that differs from it by a fraction of one [s].
+/// whole number of periods that differs from it by a fraction of one, and
+/// the published scan with the gap after it, which our periods (the line's
+/// time over its periods) make a little longer or shorter [s]; 0 leaves the
+/// scans as counted. Robot's chroma scans follow gaps of their own. Martin's
+/// scans would move by +0.045 periods each (M1-S), but the reference sender's
+/// and the other encoder's pictures read best as counted (0.5 to 0.7 dB
+/// better than moved either way, bench_reference): counted they stay.
 struct PublishedPorch {
     std::string_view Mode;
     double Porch;
+    double ScanStep;
 };
 constexpr PublishedPorch kPublishedPorches[] = {
-    { "M1-S", 0.572e-3 },
-    { "M2-S", 0.572e-3 },
-    { "M3-S", 0.572e-3 },
-    { "M4-S", 0.572e-3 },
-    { "SC180-S", 0.5e-3 },
-    { "RC36-S", 3.0e-3 },
-    { "RC72-S", 3.0e-3 },
-    { "PD90-S", 2.08e-3 },
-    { "PD120-L", 2.08e-3 },
-    { "PD180-L", 2.08e-3 },
-    { "PD240-L", 2.08e-3 },
+    { "M1-S", 0.572e-3, 0.0 },
+    { "M2-S", 0.572e-3, 0.0 },
+    { "M3-S", 0.572e-3, 0.0 },
+    { "M4-S", 0.572e-3, 0.0 },
+    { "SC180-S", 0.5e-3, 235.0e-3 },
+    { "RC36-S", 3.0e-3, 0.0 },
+    { "RC72-S", 3.0e-3, 0.0 },
+    { "PD90-S", 2.08e-3, 170.24e-3 },
+    { "PD120-L", 2.08e-3, 121.6e-3 },
+    { "PD180-L", 2.08e-3, 183.04e-3 },
+    { "PD240-L", 2.08e-3, 244.48e-3 },
 };
+
+const PublishedPorch* PublishedOf(const EngineState& s)
+{
+    const ModeInfo* mode = ModeByRow(s.CurrentMode);
+    if (mode == nullptr || s.ModePixelTime <= 0.0) {
+        return nullptr;
+    }
+    for (const PublishedPorch& p : kPublishedPorches) {
+        if (p.Mode == mode->Name) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
 
 /// The sync tone before a pulse's edge that its timing takes in [s]: about
 /// what the estimator's filters smear the rise over.
@@ -97,16 +118,18 @@ uint16_t EdgeTicks(const EngineState& s)
 
 double PublishedPorchLag(const EngineState& s)
 {
-    const ModeInfo* mode = ModeByRow(s.CurrentMode);
-    if (mode == nullptr || s.ModePixelTime <= 0.0) {
+    const PublishedPorch* p = PublishedOf(s);
+    return p != nullptr ? std::clamp(p->Porch / s.ModePixelTime - s.PorchLen, -1.0, 1.0) : 0.0;
+}
+
+double PublishedScanStep(const EngineState& s)
+{
+    const PublishedPorch* p = PublishedOf(s);
+    if (p == nullptr || p->ScanStep <= 0.0) {
         return 0.0;
     }
-    for (const PublishedPorch& p : kPublishedPorches) {
-        if (p.Mode == mode->Name) {
-            return std::clamp(p.Porch / s.ModePixelTime - s.PorchLen, -1.0, 1.0);
-        }
-    }
-    return 0.0;
+    return std::clamp(
+        p->ScanStep / s.ModePixelTime - (s.LineWidth + static_cast<double>(s.GapLen)), -1.0, 1.0);
 }
 
 double NominalLineTicks(const EngineState& s)
@@ -421,11 +444,16 @@ void LineTiming::ScanBegins(EngineContext& ctx, uint16_t k)
 {
     // A sender that keeps the published gaps begins each scan up to half a
     // period from the whole periods the gaps are counted in (Scottie's
-    // layout), the red one after the sync by the porch lag.
-    if (!active_ || !ctx.State.SyncBeforeLast || k == 0 || k > 2 || !ExactPlacement(ctx)) {
+    // layout), the red one after the sync by the porch lag. In the other
+    // published modes each scan and the gap after it last a little longer
+    // or shorter than our periods of them.
+    const EngineState& s = ctx.State;
+    if (!active_ || k == 0 || k > s.LastComponent || !ExactPlacement(ctx)) {
         return;
     }
-    const double fraction = ScottieScanLag(ctx.State, k) - ScottieScanLag(ctx.State, k - 1);
+    const double fraction = s.SyncBeforeLast
+        ? ScottieScanLag(s, k) - ScottieScanLag(s, static_cast<uint16_t>(k - 1))
+        : PublishedScanStep(s);
     if (std::fabs(fraction) > kLeastShift) {
         ctx.Dsp.SHIFTPIXELPHASE(fraction);
         stretch_ += fraction * step_;

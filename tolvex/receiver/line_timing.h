@@ -65,6 +65,13 @@ double NominalLineTicks(const EngineState& state);
 /// modes without one.
 double PublishedPorchLag(const EngineState& state);
 
+/// How much longer than ours a published scan with the gap after it lasts
+/// [ticks]: our periods are the published line's time over its periods, so
+/// that each scan drifts from its place by a little (SC180-S -0.07, PD120-L
+/// -0.05 periods). 0 for the modes without one (Scottie's gaps are its own,
+/// and Martin's scans read best as counted).
+double PublishedScanStep(const EngineState& state);
+
 class LineTiming {
 public:
     /// Pulses on the fitted line before it corrects the clock, and before a
@@ -116,10 +123,11 @@ public:
         rephased_ = true;
         armed_ = true;
     }
-    /// Scan `k` of a Scottie line (1 G, 2 B) begins after the gap that has
-    /// just begun: where lines are placed exactly, the pixel clock moves by
-    /// the fraction of a period the sender's published gap is longer than
-    /// the whole periods counted.
+    /// Scan `k` (1 and on) of a line begins after the gap that has just
+    /// begun: where lines are placed exactly, the pixel clock moves by the
+    /// fraction of a period the sender's published scan and gap are longer
+    /// than the periods counted (PublishedScanStep; Scottie's gaps by
+    /// ScottieScanLag).
     void ScanBegins(EngineContext& ctx, uint16_t k);
 
     /// The re-phasing is disarmed (SETCONTROLFLAGS 0).

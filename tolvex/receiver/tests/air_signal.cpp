@@ -436,20 +436,28 @@ PictureBuffer AsReceivable(uint16_t row, const PictureBuffer& picture)
 
 PictureBuffer ReadLate(const PictureBuffer& picture, double lag)
 {
+    return ReadLate(picture, { lag, lag, lag });
+}
+
+PictureBuffer ReadLate(const PictureBuffer& picture, const std::array<double, 3>& lags)
+{
     PictureBuffer p = picture;
     const int w = p.Width();
-    const int whole = static_cast<int>(std::floor(lag));
-    const double part = lag - whole;
     // Beyond either end of a line lies the porch or a gap: black.
     const auto at = [&](int x, int y) { return x >= 0 && x < w ? At(picture, x, y) : Rgb {}; };
+    const auto channel = [](const Rgb& c, int k) { return k == 0 ? c.R : (k == 1 ? c.G : c.B); };
     for (int y = 0; y < p.Height(); ++y) {
         for (int x = 0; x < w; ++x) {
-            const Rgb a = at(x + whole, y);
-            const Rgb b = at(x + whole + 1, y);
-            const auto mix = [part](int u, int v) {
-                return static_cast<uint8_t>(std::lround((1.0 - part) * u + part * v));
-            };
-            p.SetPixel(x, y, MakeColour(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B)));
+            uint8_t out[3];
+            for (int k = 0; k < 3; ++k) {
+                const double lag = lags[static_cast<std::size_t>(k)];
+                const int whole = static_cast<int>(std::floor(lag));
+                const double part = lag - whole;
+                const int a = channel(at(x + whole, y), k);
+                const int b = channel(at(x + whole + 1, y), k);
+                out[k] = static_cast<uint8_t>(std::lround((1.0 - part) * a + part * b));
+            }
+            p.SetPixel(x, y, MakeColour(out[0], out[1], out[2]));
         }
     }
     return p;
@@ -458,8 +466,14 @@ PictureBuffer ReadLate(const PictureBuffer& picture, double lag)
 double PsnrReadLate(
     const PictureBuffer& sent, const PictureBuffer& received, int first, int last, double lag)
 {
-    const PictureBuffer expect = ReadLate(sent, lag);
-    if (lag == 0.0) {
+    return PsnrReadLate(sent, received, first, last, { lag, lag, lag });
+}
+
+double PsnrReadLate(const PictureBuffer& sent, const PictureBuffer& received, int first, int last,
+    const std::array<double, 3>& lags)
+{
+    const PictureBuffer expect = ReadLate(sent, lags);
+    if (lags[0] == 0.0 && lags[1] == 0.0 && lags[2] == 0.0) {
         return Psnr(expect, received, first, last);
     }
     PictureBuffer got = received;

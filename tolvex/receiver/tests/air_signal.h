@@ -11,6 +11,7 @@
 
 #include "image/picture_buffer.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,12 +64,17 @@ PictureBuffer AsReceivable(uint16_t row, const PictureBuffer& picture);
 /// own lines of a mode whose published porch lasts a fraction of a period
 /// more than ours (PublishedPorchLag).
 PictureBuffer ReadLate(const PictureBuffer& picture, double lag);
+/// The same with a lag of its own for each colour (R, G, B): the scans of a
+/// line sent one after the other, each read where the published times put it.
+PictureBuffer ReadLate(const PictureBuffer& picture, const std::array<double, 3>& lags);
 
 /// Psnr of `received` against `sent` read `lag` periods late (ReadLate), the
 /// first and last columns left out where the lag makes them take in a part of
 /// what lies next to them.
 double PsnrReadLate(
     const PictureBuffer& sent, const PictureBuffer& received, int first, int last, double lag);
+double PsnrReadLate(const PictureBuffer& sent, const PictureBuffer& received, int first, int last,
+    const std::array<double, 3>& lags);
 
 /// Peak signal-to-noise ratio [dB] of `received` against `sent` over rows
 /// first..last (inclusive) and all columns, every colour byte counted.

@@ -9,6 +9,7 @@
 #include "receiver/tests/air_signal.h"
 #include "receiver/tests/rx_fixture.h"
 
+#include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -36,12 +37,17 @@ TEST_P(TickRoundTrip, PictureComesBackInPlace)
     EXPECT_EQ(rx.Ui.HandOffs[0].Mode, row);
     // A mode whose published porch lasts a fraction of a period more (or
     // less) than ours is read as other stations send it: our lines that much
-    // late.
+    // late, and where its published scans last a little more or less than
+    // ours, each scan of an RGB line by as much more (SC180-S sends R, G, B).
     const double lag = PublishedPorchLag(rx.State);
-    const PictureBuffer expect = testing::ReadLate(testing::AsReceivable(row, sent), lag);
+    const double step = rx.State.LastComponent == 2 && !rx.State.ColourDifference
+        ? PublishedScanStep(rx.State)
+        : 0.0;
+    const std::array<double, 3> lags { lag, lag + step, lag + 2.0 * step };
+    const PictureBuffer expect = testing::ReadLate(testing::AsReceivable(row, sent), lags);
     const PictureBuffer& got = rx.Ui.Pictures[0];
     const int last = h - 2;
-    const double psnr = testing::PsnrReadLate(testing::AsReceivable(row, sent), got, 1, last, lag);
+    const double psnr = testing::PsnrReadLate(testing::AsReceivable(row, sent), got, 1, last, lags);
     std::printf("%-9s PSNR %5.1f dB\n", std::string(mode.Name).c_str(), psnr);
     // Chroma samples sit on even columns, half a pixel left of the two
     // columns they were averaged from; a half-height line sits half a row up.
