@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -247,34 +248,47 @@ void ExpectReadAgainst(const NoiseDesign& without, const NoiseDesign& with, uint
     EXPECT_LT(e1, most * e0) << e1 << " against " << e0;
 }
 
+/// One signal of a table read against a design: `most` as ExpectReadAgainst's.
+struct AgainstCase {
+    uint16_t rate;
+    double pixelTime;
+    Pattern pattern;
+    double snr;
+    double most;
+};
+
+/// Every case read through `without` and through the design as it is.
+void ExpectAllAgainst(
+    const NoiseDesign& without, std::initializer_list<AgainstCase> cases, bool sameGrid)
+{
+    for (const AgainstCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
+                                          << " dB, pattern " << static_cast<int>(c.pattern));
+        ExpectReadAgainst(
+            without, NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, c.most, sameGrid);
+    }
+}
+
 // The wide band: strong signals' detail read far closer than through the long
 // band alone, at every pixel length and rate; at 0 dB SNR and below the values
 // within the signal are exactly the long band's.
 TEST(NoiseEstimator, TheWideBandReadsOnlyStrongSignals)
 {
-    const struct {
-        uint16_t rate;
-        double pixelTime;
-        double snr;
-        double most; // error with the wide band over the error without; 0: the same values
-    } cases[] = {
-        { 22050, kM1SPixel, 300.0, 0.65 },
-        { 22050, 0.00019, 300.0, 0.8 },
-        { 44100, 0.00019, 300.0, 0.8 },
-        { 22050, 0.001, 300.0, 0.65 },
-        { 22050, kM1SPixel, 20.0, 0.75 },
-        { 22050, kM1SPixel, 0.0, 0.0 },
-        { 22050, 0.00019, 0.0, 0.0 },
-        { 44100, kM1SPixel, -5.0, 0.0 },
-    };
+    // most: error with the wide band over the error without; 0: the same values
     NoiseDesign longOnly;
     longOnly.WideLength = 0.0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(
-            ::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr << " dB");
-        ExpectReadAgainst(
-            longOnly, NoiseDesign {}, c.rate, c.pixelTime, Pattern::Runs, c.snr, c.most, true);
-    }
+    ExpectAllAgainst(longOnly,
+        {
+            { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.65 },
+            { 22050, 0.00019, Pattern::Runs, 300.0, 0.8 },
+            { 44100, 0.00019, Pattern::Runs, 300.0, 0.8 },
+            { 22050, 0.001, Pattern::Runs, 300.0, 0.65 },
+            { 22050, kM1SPixel, Pattern::Runs, 20.0, 0.75 },
+            { 22050, kM1SPixel, Pattern::Runs, 0.0, 0.0 },
+            { 22050, 0.00019, Pattern::Runs, 0.0, 0.0 },
+            { 44100, kM1SPixel, Pattern::Runs, -5.0, 0.0 },
+        },
+        true);
 }
 
 // Values drawn back to the long band's within the noise: at 10 dB SNR a
@@ -283,32 +297,23 @@ TEST(NoiseEstimator, TheWideBandReadsOnlyStrongSignals)
 // shortest pixels may show as a trace of noise).
 TEST(NoiseEstimator, WithinTheNoiseValuesLeanOnTheLongBand)
 {
-    const struct {
-        uint16_t rate;
-        double pixelTime;
-        Pattern pattern;
-        double snr;
-        double most; // error drawn back over the error of the blend alone; 0: the same values
-    } cases[] = {
-        { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
-        { 44100, kM1SPixel, Pattern::Constant, 300.0, 0.0 },
-        { 22050, 0.00019, Pattern::Runs, 300.0, 1.01 },
-        { 22050, kM1SPixel, Pattern::Constant, 10.0, 0.9 },
-        { 22050, 0.00019, Pattern::Constant, 10.0, 0.7 },
-        { 44100, 0.00019, Pattern::Constant, 10.0, 0.9 },
-        { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.97 },
-        { 22050, 0.00019, Pattern::Runs, 10.0, 0.95 },
-        { 22050, kM1SPixel, Pattern::Bars, 10.0, 0.98 },
-        { 22050, 0.00019, Pattern::Bars, 10.0, 0.95 },
-    };
+    // most: error drawn back over the error of the blend alone; 0: the same values
     NoiseDesign blendOnly;
     blendOnly.WideSpread = 0.0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
-                                          << " dB, pattern " << static_cast<int>(c.pattern));
-        ExpectReadAgainst(
-            blendOnly, NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, c.most, true);
-    }
+    ExpectAllAgainst(blendOnly,
+        {
+            { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
+            { 44100, kM1SPixel, Pattern::Constant, 300.0, 0.0 },
+            { 22050, 0.00019, Pattern::Runs, 300.0, 1.01 },
+            { 22050, kM1SPixel, Pattern::Constant, 10.0, 0.9 },
+            { 22050, 0.00019, Pattern::Constant, 10.0, 0.7 },
+            { 44100, 0.00019, Pattern::Constant, 10.0, 0.9 },
+            { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.97 },
+            { 22050, 0.00019, Pattern::Runs, 10.0, 0.95 },
+            { 22050, kM1SPixel, Pattern::Bars, 10.0, 0.98 },
+            { 22050, 0.00019, Pattern::Bars, 10.0, 0.95 },
+        },
+        true);
 }
 
 // The flanks: a clean signal, and one at 10 dB, read exactly as without them;
@@ -316,31 +321,22 @@ TEST(NoiseEstimator, WithinTheNoiseValuesLeanOnTheLongBand)
 // weakest, and the error per pixel falls, for detail as for a steady tone.
 TEST(NoiseEstimator, FlanksWidenOnlyInNoise)
 {
-    const struct {
-        uint16_t rate;
-        double pixelTime;
-        Pattern pattern;
-        double snr;
-        double most; // error with the flanks over the error without; 0: the same values
-    } cases[] = {
-        { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
-        { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.0 },
-        { 22050, 0.00019, Pattern::Runs, 10.0, 0.0 },
-        { 44100, kM1SPixel, Pattern::Constant, 10.0, 0.0 },
-        { 22050, kM1SPixel, Pattern::Runs, 0.0, 0.95 },
-        { 22050, 0.00019, Pattern::Runs, 0.0, 0.96 },
-        { 22050, kM1SPixel, Pattern::Runs, -5.0, 0.88 },
-        { 22050, kM1SPixel, Pattern::Constant, -5.0, 0.7 },
-        { 44100, 0.00019, Pattern::Runs, -5.0, 0.88 },
-    };
+    // most: error with the flanks over the error without; 0: the same values
     NoiseDesign none;
     none.FlankLength = 0.0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.pixelTime << " s, " << c.snr
-                                          << " dB, pattern " << static_cast<int>(c.pattern));
-        ExpectReadAgainst(
-            none, NoiseDesign {}, c.rate, c.pixelTime, c.pattern, c.snr, c.most, false);
-    }
+    ExpectAllAgainst(none,
+        {
+            { 22050, kM1SPixel, Pattern::Runs, 300.0, 0.0 },
+            { 22050, kM1SPixel, Pattern::Runs, 10.0, 0.0 },
+            { 22050, 0.00019, Pattern::Runs, 10.0, 0.0 },
+            { 44100, kM1SPixel, Pattern::Constant, 10.0, 0.0 },
+            { 22050, kM1SPixel, Pattern::Runs, 0.0, 0.95 },
+            { 22050, 0.00019, Pattern::Runs, 0.0, 0.96 },
+            { 22050, kM1SPixel, Pattern::Runs, -5.0, 0.88 },
+            { 22050, kM1SPixel, Pattern::Constant, -5.0, 0.7 },
+            { 44100, 0.00019, Pattern::Runs, -5.0, 0.88 },
+        },
+        false);
 }
 
 // Where values averaged over the edges of Pattern::Bars pass half way
