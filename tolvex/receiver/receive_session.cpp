@@ -271,7 +271,9 @@ PictureHandOff ReceiveSession::CurrentPicture() const
 void ReceiveSession::StartPictureMeasures()
 {
     Timing.Start(ctx_);
-    Denoise.Start(RxPicture(), (ctx_.Settings.DspFlags & kDspWidthNoise) != 0);
+    const EngineState& s = ctx_.State;
+    Denoise.Start(RxPicture(), (ctx_.Settings.DspFlags & kDspWidthNoise) != 0,
+        s.ColourDifference || s.LastComponent == 3);
 }
 
 void ReceiveSession::EndOfPicture()

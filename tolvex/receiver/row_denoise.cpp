@@ -35,6 +35,21 @@ constexpr double kClickSpreads = 3.0;
 constexpr int kClickRows = 2;
 constexpr int kClickColumns = 3;
 
+/// The colour differences of a picture sent so are taken over this many
+/// times the rows the luminance is, and this many columns each way; a
+/// neighbour joins where it lies within this many noise spreads.
+constexpr int kChromaRowsPerRow = 2;
+constexpr int kChromaColumns = 3;
+constexpr double kChromaJoinSpreads = 3.0;
+/// The colour differences are kept in quarter levels.
+constexpr double kChromaUnit = 4.0;
+/// ITU-R 601, as the line decoder reads the colour difference.
+constexpr double kLumaR = 0.299;
+constexpr double kLumaG = 0.587;
+constexpr double kLumaB = 0.114;
+constexpr double kCrScale = 0.713;
+constexpr double kCbScale = 0.564;
+
 uint8_t Channel(Colour c, int k)
 {
     return static_cast<uint8_t>(c >> (8 * k));
@@ -54,11 +69,22 @@ int Median(int* v, int n)
     return v[n / 2];
 }
 
+double LumaOf(Colour c)
+{
+    return kLumaR * Channel(c, 0) + kLumaG * Channel(c, 1) + kLumaB * Channel(c, 2);
+}
+
+uint8_t Level(double v)
+{
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
 } // namespace
 
-void RowDenoise::Start(const PictureBuffer& picture, bool on)
+void RowDenoise::Start(const PictureBuffer& picture, bool on, bool colourDifference)
 {
     on_ = on;
+    colourDifference_ = colourDifference;
     width_ = picture.Width();
     height_ = picture.Height();
     next_ = 0;
@@ -69,6 +95,16 @@ void RowDenoise::Start(const PictureBuffer& picture, bool on)
     }
     raw_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     have_.assign(static_cast<std::size_t>(height_), 0);
+    if (colourDifference_) {
+        chroma_.assign(raw_.size(), {});
+    } else {
+        chroma_.clear();
+    }
+}
+
+int RowDenoise::Reach() const
+{
+    return colourDifference_ ? kChromaRowsPerRow * kMostRadius : kMostRadius;
 }
 
 double RowDenoise::Spread() const
@@ -113,6 +149,16 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
         for (int x = 0; x < width_; ++x) {
             row[x] = picture.Pixel(x, y);
         }
+        if (colourDifference_) {
+            auto* chroma = &chroma_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+            for (int x = 0; x < width_; ++x) {
+                const double luma = LumaOf(row[x]);
+                chroma[x] = { static_cast<int16_t>(std::lround(
+                                  kChromaUnit * kCrScale * (Channel(row[x], 0) - luma))),
+                    static_cast<int16_t>(
+                        std::lround(kChromaUnit * kCbScale * (Channel(row[x], 2) - luma))) };
+            }
+        }
         have_[static_cast<std::size_t>(y)] = 1;
     }
     for (int y = std::max(0, written.First); y <= std::min(written.Last, height_ - 1); ++y) {
@@ -121,7 +167,7 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
     // Every row the most rows above the lowest new one has its neighbours
     // below now; with the picture's last row every row has what it will get.
     const int lowest = std::min(written.Last, height_ - 1);
-    const int last = lowest == height_ - 1 ? lowest : lowest - kMostRadius;
+    const int last = lowest == height_ - 1 ? lowest : lowest - Reach();
     if (Spread() < kQuietSpread) {
         next_ = std::max(next_, last + 1);
         return;
@@ -201,8 +247,47 @@ void RowDenoise::Smooth(PictureBuffer& picture, int row) const
             }
             out[k] = static_cast<uint8_t>((sum + weight / 2) / weight);
         }
-        picture.SetPixel(x, row, MakeColour(out[0], out[1], out[2]));
+        const Colour smoothed = MakeColour(out[0], out[1], out[2]);
+        picture.SetPixel(x, row,
+            colourDifference_
+                ? WithColourAround(smoothed, row, x, kChromaRowsPerRow * radius, spread)
+                : smoothed);
     }
+}
+
+Colour RowDenoise::WithColourAround(Colour smoothed, int row, int x, int rows, double spread) const
+{
+    const auto at = [this](int y, int column) {
+        return chroma_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
+            + static_cast<std::size_t>(column)];
+    };
+    const std::array<int16_t, 2> centre = at(row, x);
+    const double limit = kChromaJoinSpreads * spread * kChromaUnit;
+    std::array<int, 2> sum {};
+    std::array<int, 2> count {};
+    for (int y = std::max(0, row - rows); y <= std::min(height_ - 1, row + rows); ++y) {
+        if (have_[static_cast<std::size_t>(y)] == 0) {
+            continue;
+        }
+        for (int c = std::max(0, x - kChromaColumns); c <= std::min(width_ - 1, x + kChromaColumns);
+             ++c) {
+            const std::array<int16_t, 2> v = at(y, c);
+            for (std::size_t k = 0; k < 2; ++k) {
+                if (std::abs(v[k] - centre[k]) <= limit) {
+                    sum[k] += v[k];
+                    ++count[k];
+                }
+            }
+        }
+    }
+    // The centre always joins, so neither count is 0.
+    const double cr = sum[0] / (kChromaUnit * kCrScale * count[0]);
+    const double cb = sum[1] / (kChromaUnit * kCbScale * count[1]);
+    const double luma = LumaOf(smoothed);
+    const double red = luma + cr;
+    const double blue = luma + cb;
+    const double green = (luma - kLumaR * red - kLumaB * blue) / kLumaG;
+    return MakeColour(Level(red), Level(green), Level(blue));
 }
 
 } // namespace tolvex

@@ -14,6 +14,13 @@
 // between a row and the one above, over every row so far. A picture whose
 // steps are small (a clean signal) is left exactly as it came.
 //
+// A picture sent as luminance and colour differences (Robot colour, PD) keeps
+// the luminance so smoothed, and takes its colour differences over twice the
+// rows and three columns each way: each comes through as much noise as the
+// luminance, and the sum into red, green and blue raises it by 1.4 to 1.8
+// times, while a picture's colour rarely changes as finely as its light. The
+// same rule of a few noise spreads keeps the edges between colours.
+//
 // Only the rows as they came are kept (one copy of the picture, made when it
 // starts); the rows written into the picture are the smoothed ones.
 #ifndef TOLVEX_RECEIVER_ROW_DENOISE_H
@@ -34,8 +41,9 @@ public:
     static constexpr double kQuietSpread = 6.0;
 
     /// A picture of `picture`'s size starts; `on`: the noise-robust
-    /// estimator is in use (with the classic one the rows stay as they come).
-    void Start(const PictureBuffer& picture, bool on);
+    /// estimator is in use (with the classic one the rows stay as they come);
+    /// `colourDifference`: it is sent as luminance and colour differences.
+    void Start(const PictureBuffer& picture, bool on, bool colourDifference = false);
 
     /// The rows `written` have just been written into `picture` (in any
     /// order, the last line's rows): the rows two above the lowest new row and
@@ -48,6 +56,11 @@ public:
 private:
     void Measure(int row);
     void Smooth(PictureBuffer& picture, int row) const;
+    /// R, G, B of the luminance of `smoothed` and the colour differences
+    /// around (x, row), taken across the rows and columns within `reach`.
+    Colour WithColourAround(Colour smoothed, int row, int x, int rows, double spread) const;
+    /// The rows below a row that must have come before it is smoothed.
+    int Reach() const;
     /// Level c of colour k at (x, row), or its column's median where it is a
     /// click of deep noise.
     int WithoutClick(int c, int row, int x, int k, double spread) const;
@@ -55,7 +68,11 @@ private:
     bool on_ = false;
     int width_ = 0;
     int height_ = 0;
+    bool colourDifference_ = false;
     std::vector<Colour> raw_; ///< the rows as they came
+    /// Their colour differences R-Y, B-Y [quarter levels], in a picture
+    /// sent as colour differences.
+    std::vector<std::array<int16_t, 2>> chroma_;
     std::vector<uint8_t> have_; ///< which rows have come
     int next_ = 0; ///< the first row not yet smoothed
     std::array<uint32_t, 256> steps_ {}; ///< steps between rows, by size

@@ -5,6 +5,7 @@
 // comes out cleaner with its edges across the rows kept, the clicks of deep
 // noise go while a line one row thin stays, a clean one and one received with
 // the classic estimator come out exactly as they came.
+#include "engine/colour_difference.h"
 #include "receiver/row_denoise.h"
 
 #include <algorithm>
@@ -40,15 +41,22 @@ PictureBuffer Sent()
     return p;
 }
 
-double ErrorRms(const PictureBuffer& a, const PictureBuffer& b, int firstRow, int lastRow)
+/// The error over red, green and blue between two pictures, within rows
+/// (and columns) given.
+double ErrorRms(const PictureBuffer& a, const PictureBuffer& b, int firstRow, int lastRow,
+    int firstColumn = 0, int lastColumn = kWidth - 1)
 {
     double sum = 0.0;
     int n = 0;
     for (int y = firstRow; y <= lastRow; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const double d = RedOf(a.Pixel(x, y)) - RedOf(b.Pixel(x, y));
-            sum += d * d;
-            ++n;
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            const Colour p = a.Pixel(x, y);
+            const Colour q = b.Pixel(x, y);
+            for (const double d :
+                { RedOf(p) - RedOf(q), GreenOf(p) - GreenOf(q), BlueOf(p) - BlueOf(q) }) {
+                sum += d * d;
+                ++n;
+            }
         }
     }
     return std::sqrt(sum / n);
@@ -57,24 +65,43 @@ double ErrorRms(const PictureBuffer& a, const PictureBuffer& b, int firstRow, in
 /// A click of the noise [levels].
 constexpr double kClick = 150.0;
 
+uint8_t Clamped(double v)
+{
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+/// How a picture is sent: grey, or as luminance and colour differences.
+enum class Sending { Grey, ColourDifference };
+
 /// Receives `sent` with noise of this spread [levels] (and clicks at the
 /// points given), two rows a line as PD writes them; the picture and the rows
-/// shown.
+/// shown. Sent as colour differences, each of Y, R-Y and B-Y takes its own
+/// noise, and the line decoder's sum makes red, green and blue of them;
+/// `colourRule`: the denoise is told so.
 PictureBuffer Receive(const PictureBuffer& sent, double spread, bool on, RowRange& shown,
-    const std::set<std::pair<int, int>>& clicks = {})
+    const std::set<std::pair<int, int>>& clicks = {}, Sending sending = Sending::Grey,
+    bool colourRule = false)
 {
     std::mt19937 random(17);
     std::normal_distribution<double> noise(0.0, spread);
     PictureBuffer got(kWidth, kHeight, kBlack);
     RowDenoise denoise;
-    denoise.Start(got, on);
+    denoise.Start(got, on, colourRule);
     for (int y = 0; y < kHeight; y += 2) {
         RowRange written;
         for (int row = y; row < y + 2; ++row) {
             for (int x = 0; x < kWidth; ++x) {
-                const double v = RedOf(sent.Pixel(x, row)) + noise(random)
-                    + (clicks.count({ x, row }) != 0 ? kClick : 0.0);
-                const auto level = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                const Colour c = sent.Pixel(x, row);
+                if (sending == Sending::ColourDifference) {
+                    const uint8_t luma = Luma601(RedOf(c), GreenOf(c), BlueOf(c));
+                    const LinePixel p = RgbOfColourDifference(Clamped(luma + noise(random)),
+                        Clamped(RedDifference(RedOf(c), luma) + noise(random)),
+                        Clamped(BlueDifference(BlueOf(c), luma) + noise(random)));
+                    got.SetPixel(x, row, MakeColour(p.Red, p.Green, p.Blue));
+                    continue;
+                }
+                const uint8_t level = Clamped(
+                    RedOf(c) + noise(random) + (clicks.count({ x, row }) != 0 ? kClick : 0.0));
                 got.SetPixel(x, row, MakeColour(level, level, level));
             }
             written.Add(row);
@@ -138,6 +165,39 @@ TEST(RowDenoise, ClicksOfDeepNoiseGoAndAThinLineStays)
         line += RedOf(got.Pixel(x, kLine));
     }
     EXPECT_LT(line / kWidth, 30.0) << "the line is kept";
+}
+
+TEST(RowDenoise, ColourDifferencesComeOutCleanerWithTheEdgesBetweenColoursKept)
+{
+    // Bars of four colours across the columns, the colours changing at row
+    // 128: edges of colour both ways.
+    constexpr std::array<Colour, 8> kColours { MakeColour(200, 60, 60), MakeColour(60, 170, 80),
+        MakeColour(70, 90, 210), MakeColour(190, 180, 70), MakeColour(90, 200, 200),
+        MakeColour(180, 90, 190), MakeColour(120, 120, 120), MakeColour(220, 140, 60) };
+    PictureBuffer sent(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            sent.SetPixel(x, y, kColours[static_cast<std::size_t>((x / 80) + (y < 128 ? 0 : 4))]);
+        }
+    }
+    RowRange shown;
+    constexpr Sending kSent = Sending::ColourDifference;
+    const PictureBuffer raw = Receive(sent, 20.0, false, shown, {}, kSent);
+    const PictureBuffer lumaRule = Receive(sent, 20.0, true, shown, {}, kSent, false);
+    const PictureBuffer got = Receive(sent, 20.0, true, shown, {}, kSent, true);
+    for (const auto& [first, last] : { std::pair { 12, 116 }, std::pair { 140, 243 } }) {
+        const double before = ErrorRms(sent, raw, first, last);
+        EXPECT_LT(ErrorRms(sent, got, first, last), 0.85 * ErrorRms(sent, lumaRule, first, last));
+        EXPECT_LT(ErrorRms(sent, got, first, last), 0.3 * before);
+    }
+    // The rows on either side of the change of colour, and the columns on
+    // either side of each change across the row, keep their own colour.
+    EXPECT_LT(ErrorRms(sent, got, 126, 129), ErrorRms(sent, raw, 126, 129));
+    for (int edge = 80; edge < kWidth; edge += 80) {
+        EXPECT_LT(ErrorRms(sent, got, 12, 243, edge - 2, edge + 1),
+            ErrorRms(sent, raw, 12, 243, edge - 2, edge + 1))
+            << "the edge at column " << edge;
+    }
 }
 
 TEST(RowDenoise, ACleanPictureComesOutAsItCame)
