@@ -182,6 +182,7 @@ void LineTiming::Start(EngineContext& ctx)
     lastPulse_ = -1e300;
     softEnded_ = false;
     firstExpected_ = false;
+    anchored_ = false;
     fit_.Reset(static_cast<double>(NominalLineTicks(s)));
     // Lines of the picture: PD lines and half-height lines fill two rows.
     const int rowsPerLine = (s.LastComponent == 3 ? 2 : 1) * (s.HalfHeight ? 2 : 1);
@@ -232,7 +233,7 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
     const double length = step_ + stretch_;
     stretch_ = 0.0;
     clock_ += length;
-    if (finder_.Tick(f, now_, length, armed_)) {
+    if (finder_.Tick(f, now_, length, armed_) && !BeforeFirstPulse(ctx.State, finder_.PulseEnd())) {
         AddPulse(ctx, finder_.PulseEnd());
     }
     fold_.Tick(f, now_);
@@ -241,7 +242,8 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
     if (softEnded_) {
         softEnd_ = soft_.PulseEnd();
         // The run finder times a pulse it found better, and told it first.
-        if (std::fabs(softEnd_ - lastPulse_) > 0.5 * ctx.State.SyncLen * step_) {
+        if (std::fabs(softEnd_ - lastPulse_) > 0.5 * ctx.State.SyncLen * step_
+            && !BeforeFirstPulse(ctx.State, softEnd_)) {
             AddPulse(ctx, softEnd_);
         }
     }
@@ -295,6 +297,19 @@ void LineTiming::AddPulse(EngineContext& ctx, double end)
     fit_.AddPulse(end, rephased_);
     lastPulse_ = end;
     rephased_ = false;
+    if (anchored_) {
+        const double period = fit_.Period();
+        const double off = end - anchor_ - period * std::round((end - anchor_) / period);
+        if (std::fabs(off) <= FirstEndSlack(ctx.State)) {
+            anchor_ = end;
+        }
+        if (trackPlanned_ && plannedByAnchor_
+            && std::fabs(end - predicted_) <= FirstEndSlack(ctx.State)) {
+            // The line awaiting this pulse goes by it.
+            deadline_ += end - predicted_;
+            predicted_ = end;
+        }
+    }
     Correct(ctx);
 }
 
@@ -311,6 +326,8 @@ void LineTiming::ExpectFirstPulse(const EngineState& s, double ahead)
     }
     firstExpected_ = true;
     firstEnd_ = clock_ + ticks * step_;
+    anchored_ = true;
+    anchor_ = firstEnd_;
     trackPlanned_ = false;
 }
 
@@ -322,7 +339,12 @@ double LineTiming::FirstEndSlack(const EngineState& s) const
 
 bool LineTiming::EarlyEnd(const EngineState& s) const
 {
-    return active_ && firstExpected_ && now_ < firstEnd_ - FirstEndSlack(s);
+    return active_ && BeforeFirstPulse(s, now_);
+}
+
+bool LineTiming::BeforeFirstPulse(const EngineState& s, double end) const
+{
+    return firstExpected_ && end < firstEnd_ - FirstEndSlack(s);
 }
 
 bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) const
@@ -557,20 +579,29 @@ bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
     const EngineState& s = ctx.State;
     if (!trackPlanned_) {
         // The header tells the first line's end; after it the fit knows best,
-        // and before it has enough pulses, the fold may.
+        // and before it has enough pulses, the fold may, or else the lines
+        // from the header's on.
         const bool fitted = Flywheel();
-        if (!firstExpected_ && !fitted && !fold_.Ready()) {
+        const bool anchored = anchored_ && !fitted && !fold_.Ready();
+        if (!firstExpected_ && !fitted && !fold_.Ready() && !anchored) {
             return false;
         }
         trackPlanned_ = true;
-        // Where the fit tells it, the line goes on to a fraction of a tick
-        // where a line re-phased on its pulse would have begun (Scottie's by
-        // whole ticks, as its free-running lines).
+        plannedByAnchor_ = !firstExpected_ && anchored;
+        // The pulse nearest to where this line's would end, a pulse of tone
+        // ahead: where the line before came late, it may have passed, and the
+        // line is overdue at once rather than a line lost. Where the fit
+        // tells it, the line goes on to a fraction of a tick where a line
+        // re-phased on its pulse would have begun (Scottie's by whole ticks,
+        // as its free-running lines).
         exactOverdue_ = false;
         if (firstExpected_) {
             predicted_ = firstEnd_;
+        } else if (anchored) {
+            const double ahead = now_ + s.SyncLen * step_;
+            const double period = fit_.Period();
+            predicted_ = anchor_ + period * std::round((ahead - anchor_) / period);
         } else {
-            // The first end this search can find lies half a pulse of tone ahead.
             const double ahead = now_ + s.SyncLen * step_;
             exactOverdue_ = fitted && ExactPlacement(ctx);
             if (exactOverdue_) {
@@ -578,12 +609,10 @@ bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
             } else {
                 predicted_ = fitted ? PorchStart(ahead - bias_) + bias_ : fold_.NearestEnd(ahead);
             }
-            if (predicted_ < now_ + 0.5 * s.SyncLen * step_) {
-                predicted_ += fitted ? fit_.Period() : fold_.Period();
-            }
         }
         deadline_ = predicted_
-            + (firstExpected_ ? FirstEndSlack(s) : std::max(3.0, s.SyncLen / 8.0) * step_);
+            + (firstExpected_ || anchored ? FirstEndSlack(s)
+                                          : std::max(3.0, s.SyncLen / 8.0) * step_);
     }
     if (now_ < deadline_) {
         return false;

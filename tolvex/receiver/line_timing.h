@@ -147,6 +147,8 @@ public:
     /// An end of the first line's pulse found now would be well before the
     /// one the header tells.
     bool EarlyEnd(const EngineState& state) const;
+    /// A pulse ending at `end` lies well before the one the header tells.
+    bool BeforeFirstPulse(const EngineState& state, double end) const;
 
     /// What a tick of a free-running sync is.
     enum class SyncStep {
@@ -230,6 +232,11 @@ private:
     int32_t syncMiddle_ = 1; ///< [ticks] measured of each pulse
     bool firstExpected_ = false; ///< the first line's pulse end is known from the header
     double firstEnd_ = 0.0; ///< that end [nominal ticks]
+    /// The header told where the lines' pulses end: at this one, and a
+    /// nominal line apart (moved to each pulse found on that grid), until the
+    /// fit or the fold can tell.
+    bool anchored_ = false;
+    double anchor_ = 0.0; ///< [nominal ticks]
     SyncPulseFinder finder_;
     SoftSyncFinder soft_;
     SyncFold fold_;
@@ -255,6 +262,7 @@ private:
     int32_t syncLeft_ = 0; ///< its ticks still to come
     bool trackPlanned_ = false; ///< the tracked sync of this line has a deadline
     double predicted_ = 0.0; ///< its predicted end
+    bool plannedByAnchor_ = false; ///< ... from the header's lines
     double deadline_ = 0.0; ///< it is overdue from here
     bool exactOverdue_ = false; ///< the predicted end is the fit's, to a fraction of a tick
 };

@@ -138,6 +138,10 @@ constexpr uint32_t kSettleMs = 4;
 constexpr uint32_t kHoldOffMs = 400;
 /// An engine decode this close to our parity end [ms] is of the same header.
 constexpr uint32_t kSameHeaderMs = 80;
+/// The edges of an alignment are judged over this much tone on either side:
+/// of the break's edges (the break is 10 ms), and of the start bit's.
+constexpr uint32_t kEdgeBreakMs = 10;
+constexpr uint32_t kEdgeStartMs = 20;
 /// A header whose tones spread by this much [Hz] was read in noise.
 constexpr int64_t kNoisyHeaderSpread = 60;
 
@@ -212,6 +216,37 @@ struct Stretch {
     int64_t Residual() const { return Squares - Sum * Sum / Count; }
 };
 
+/// The steps of tone where a header has its sharp edges: from the first
+/// leader into the break, out of it into the second leader, and from that
+/// into the start bit [Hz], by the stretches [end - from, end - to) ms that
+/// `stretch` gives about an alignment. Where an alignment a few milliseconds
+/// off is judged by the spread within the bits, deep noise favours the late
+/// ones (the steadier stop bit takes the place of part of the parity bit);
+/// the edges step most where they are.
+template<typename StretchOf> int64_t EdgesOf(const StretchOf& stretch)
+{
+    const auto mean = [&](uint32_t from, uint32_t to) {
+        const Stretch s = stretch(from, to);
+        return s.Count > 0 ? s.Mean() : 0;
+    };
+    const int64_t brk = mean(kBreakStart, kBreakEnd);
+    return mean(kBreakStart + kEdgeBreakMs, kBreakStart) - brk
+        + mean(kBreakEnd, kBreakEnd - kEdgeBreakMs) - brk
+        + mean(kLeaderEnd + kEdgeStartMs, kLeaderEnd) - mean(kLeaderEnd, kLeaderEnd - kEdgeStartMs);
+}
+
+/// Of two alignments of one header, whether `c` is the better: on a clean
+/// header the one with the least spread within its stretches, which lies to
+/// the millisecond; in noise the one whose edges step most.
+template<typename Candidate> bool Better(const Candidate& c, const Candidate& than)
+{
+    constexpr int64_t kNoisy = kNoisyHeaderSpread * kNoisyHeaderSpread;
+    if (c.Spread < kNoisy || than.Spread < kNoisy) {
+        return c.Spread < than.Spread;
+    }
+    return c.Edges > than.Edges;
+}
+
 } // namespace
 
 void VisDetector::Reset()
@@ -272,7 +307,7 @@ void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
     const uint32_t end = bin_; // the boundary just reached [ms]
     Candidate c;
     if (end >= kSpan && end >= quietUntil_ && Evaluate(end, c)) {
-        if (!pending_ || c.Spread < best_.Spread) {
+        if (!pending_ || Better(c, best_)) {
             best_ = c;
         }
         if (!pending_) {
@@ -489,6 +524,7 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     const auto code = static_cast<uint8_t>(word & 0x7F);
     out.EndBin = end;
     out.Spread = spread;
+    out.Edges = EdgesOf(stretch);
     out.Code = code;
     out.Margin = margin;
     return true;
@@ -519,7 +555,7 @@ void VisDetector::Tally(const Candidate& c)
     }
     CodeTally& t = tallies_[k];
     t.Margins += c.Margin;
-    if (c.Spread < t.Best.Spread) {
+    if (Better(c, t.Best)) {
         t.Best = c;
     }
 }

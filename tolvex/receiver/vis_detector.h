@@ -26,7 +26,8 @@
 // are one header: in noise, alignments about the true one may read
 // different words, so the code read most clearly over all of them (by the
 // sum of their margins) is taken, at the alignment of that code that fits
-// best (least spread within its stretches).
+// best: on a clean header the least spread within its stretches, in noise
+// where the break and the start bit step most sharply.
 //
 // The engine's decoder keeps its own behaviour and comes first: a code it
 // completed on the same header is left alone; a code that it missed, or read
@@ -93,6 +94,7 @@ private:
         uint32_t EndBin = 0; ///< [ms] since Reset
         int64_t Spread = 0; ///< mean squared deviation within the stretches [Hz^2]
         int64_t Margin = 0; ///< of its word's votes over the runner-up's [1/10000]
+        int64_t Edges = 0; ///< the header's steps of tone at its edges [Hz]
         uint8_t Code = 0;
     };
     /// The alignments of one header that read the same code.
@@ -117,7 +119,7 @@ private:
     bool pending_ = false;
     bool stopKnown_ = false; ///< a header was read; its stop bit ends at stopEndNs_
     int64_t stopEndNs_ = 0;
-    Candidate best_ {}; ///< the best fit so far, which sets when to decide
+    Candidate best_ {}; ///< the best alignment so far, which sets when to decide
     std::array<CodeTally, kTallies> tallies_ {}; ///< the codes read since the first
     std::size_t tallyCount_ = 0;
     uint32_t quietUntil_ = 0; ///< [ms] no new header is looked for before this

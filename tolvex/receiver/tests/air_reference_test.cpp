@@ -245,6 +245,33 @@ TEST(VisAtMinus5Db, OurOwnHeaderReadsItsCode)
     EXPECT_GE(read, tried - 1);
 }
 
+// The first lines of a picture at -5 dB SNR, before the pulses found are
+// enough for the fit: the header's time places them, none is lost, and the
+// picture starts on its first row (pulses of noise in the header's stop bit,
+// or a lost pulse, once put it a line late).
+TEST(VisAtMinus5Db, TheFirstRowsLieOnTheirRows)
+{
+    for (const char* name : { "M1-S", "PD120-L" }) {
+        const ReferenceMode& mode = ModeNamed(name);
+        const bool pd = mode.Kind == Layout::Pd;
+        const int lines = pd ? 12 : 24;
+        const int rows = pd ? 2 * lines : lines;
+        const PictureBuffer card = ReferenceCard(mode.Width, mode.Height);
+        const Schedule sent = Send(mode, card, { .Lines = lines });
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
+            const Impairments how {
+                .SnrDb = -5.0, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed
+            };
+            testing::TempFolder dir;
+            const Decoded d
+                = DecodeSamples(dir.Path(), "weak", Impair(Render(sent), kRate, how), kRate);
+            ASSERT_TRUE(d.Picture) << d.Err;
+            EXPECT_EQ(ScorePicture(TopOf(card, rows - 2), *d.Picture).Dy, 0);
+        }
+    }
+}
+
 // ---- No picture from noise or near-silence ----
 
 struct QuietCase {

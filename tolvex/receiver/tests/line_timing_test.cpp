@@ -5,7 +5,8 @@
 // the length of a line as the decoder counts it, a sender's clock error
 // measured and followed (the slant), lines that begin at their pulses' ends
 // after a false start, noisy pulses that line up by chance moving nothing,
-// and a fade that neither holds nor tears the picture.
+// a fade that neither holds nor tears the picture, and the first lines
+// placed from the header's time where their pulses are lost.
 #include "engine/mode_select.h"
 #include "engine/mode_table.h"
 #include "receiver/line_timing.h"
@@ -416,6 +417,50 @@ TEST(LineTiming, AHeadersStopBitTellsWhereTheFirstPulseEnds)
             EXPECT_GT(psnr, 30.0);
         } else {
             EXPECT_LT(psnr, 20.0) << "the click ends the pulse without the header";
+        }
+    }
+}
+
+TEST(LineTiming, LinesWhosePulsesAreLostBeforeAFitGoOnWhereTheHeaderPlacesThem)
+{
+    // Noise takes the pulses of the second and third lines, before the fit
+    // has pulses enough to bridge them: with the header's time, the lines go
+    // on a line apart from its first pulse and none is lost; without it, the
+    // picture waits for the next pulse it finds, a line late. Every four
+    // rows have a grey of their own, so that a row out of place shows.
+    PictureBuffer picture(320, 256);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const auto grey = static_cast<uint8_t>((y / 4 * 97) % 256);
+        picture.FillRect(0, y, picture.Width(), y + 1, MakeColour(grey, grey, grey));
+    }
+    const double tick = ModeTable[kM1].PixelTime;
+    const auto stopTicks = static_cast<int>(std::lround(0.030 / tick));
+    std::vector<uint16_t> ticks(static_cast<std::size_t>(stopTicks), 1200);
+    std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
+    RxEngine probe;
+    probe.Mode(kM1);
+    for (const std::size_t line : { 1u, 2u }) {
+        std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(line * kM1Line),
+            probe.State.SyncLen, uint16_t { 1500 });
+    }
+    ticks.insert(ticks.end(), lines.begin(), lines.end());
+    for (const bool told : { true, false }) {
+        SCOPED_TRACE(told ? "told by the header" : "not told");
+        RxEngine rx;
+        rx.Mode(kM1);
+        rx.Session.StartRX();
+        if (told) {
+            rx.Session.Timing.ExpectFirstPulse(rx.State, stopTicks * tick);
+        }
+        rx.Feed(ticks);
+        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+        rx.Run();
+        ASSERT_FALSE(rx.Ui.Pictures.empty());
+        const double psnr = testing::Psnr(picture, rx.Ui.Pictures[0], 3, 250);
+        if (told) {
+            EXPECT_GT(psnr, 30.0);
+        } else {
+            EXPECT_LT(psnr, 15.0) << "a line lost";
         }
     }
 }
