@@ -73,6 +73,9 @@ const std::vector<Condition>& Conditions()
         { .Name = "clock-500ppm", .Ppm = -500.0 },
         { .Name = "clock+1000ppm", .Ppm = 1000.0 },
         { .Name = "clock-1000ppm", .Ppm = -1000.0 },
+        // A fast or slow card on a weak signal: the clock is still measured.
+        { .Name = "clock+500ppm_snr0", .SnrDb = 0.0, .Ppm = 500.0 },
+        { .Name = "clock-500ppm_snr-5", .SnrDb = -5.0, .Ppm = -500.0 },
         // A DC offset this large fits in the recording only at a low level.
         { .Name = "dc3rms", .DcTimesRms = 3.0, .LevelDbfs = -20.0 },
         { .Name = "tuned+50Hz", .ShiftHz = 50.0 },
