@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -388,31 +389,46 @@ TEST(LineTiming, TheNoisesPullOnTheTonesIsTakenBack)
     }
 }
 
+/// Ticks of M1-S's header's 30 ms stop bit, which runs into the first pulse.
+int StopBitTicks()
+{
+    return static_cast<int>(std::lround(0.030 / ModeTable[kM1].PixelTime));
+}
+
+/// M1-S received from `ticks` (the stop bit, then the lines), told by the
+/// header where the stop bit ends or not: the picture.
+std::optional<PictureBuffer> ReceiveAfterStopBit(const std::vector<uint16_t>& ticks, bool told)
+{
+    RxEngine rx;
+    rx.Mode(kM1);
+    rx.Session.StartRX();
+    if (told) {
+        rx.Session.Timing.ExpectFirstPulse(rx.State, StopBitTicks() * ModeTable[kM1].PixelTime);
+    }
+    rx.Feed(ticks);
+    rx.Feed(1500, 2 * static_cast<int>(kM1Line));
+    rx.Run();
+    if (rx.Ui.Pictures.empty()) {
+        return std::nullopt;
+    }
+    return rx.Ui.Pictures[0];
+}
+
 TEST(LineTiming, AHeadersStopBitTellsWhereTheFirstPulseEnds)
 {
     // The header's 30 ms stop bit runs into the first pulse, and noise puts a
     // click into it: the click is no end of the pulse, the first line begins
     // where the header says it does.
     const PictureBuffer picture = TestPicture(kM1);
-    const double tick = ModeTable[kM1].PixelTime;
-    const auto stopTicks = static_cast<int>(std::lround(0.030 / tick));
-    std::vector<uint16_t> ticks(static_cast<std::size_t>(stopTicks), 1200);
-    ticks[static_cast<std::size_t>(stopTicks / 2)] = 1900;
+    std::vector<uint16_t> ticks(static_cast<std::size_t>(StopBitTicks()), 1200);
+    ticks[static_cast<std::size_t>(StopBitTicks() / 2)] = 1900;
     const std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
     ticks.insert(ticks.end(), lines.begin(), lines.end());
     for (const bool told : { true, false }) {
         SCOPED_TRACE(told ? "told by the header" : "not told");
-        RxEngine rx;
-        rx.Mode(kM1);
-        rx.Session.StartRX();
-        if (told) {
-            rx.Session.Timing.ExpectFirstPulse(rx.State, stopTicks * tick);
-        }
-        rx.Feed(ticks);
-        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
-        rx.Run();
-        ASSERT_FALSE(rx.Ui.Pictures.empty());
-        const double psnr = testing::Psnr(picture, rx.Ui.Pictures[0], 0, 3);
+        const auto got = ReceiveAfterStopBit(ticks, told);
+        ASSERT_TRUE(got);
+        const double psnr = testing::Psnr(picture, *got, 0, 3);
         if (told) {
             EXPECT_GT(psnr, 30.0);
         } else {
@@ -433,9 +449,7 @@ TEST(LineTiming, LinesWhosePulsesAreLostBeforeAFitGoOnWhereTheHeaderPlacesThem)
         const auto grey = static_cast<uint8_t>((y / 4 * 97) % 256);
         picture.FillRect(0, y, picture.Width(), y + 1, MakeColour(grey, grey, grey));
     }
-    const double tick = ModeTable[kM1].PixelTime;
-    const auto stopTicks = static_cast<int>(std::lround(0.030 / tick));
-    std::vector<uint16_t> ticks(static_cast<std::size_t>(stopTicks), 1200);
+    std::vector<uint16_t> ticks(static_cast<std::size_t>(StopBitTicks()), 1200);
     std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
     RxEngine probe;
     probe.Mode(kM1);
@@ -446,17 +460,9 @@ TEST(LineTiming, LinesWhosePulsesAreLostBeforeAFitGoOnWhereTheHeaderPlacesThem)
     ticks.insert(ticks.end(), lines.begin(), lines.end());
     for (const bool told : { true, false }) {
         SCOPED_TRACE(told ? "told by the header" : "not told");
-        RxEngine rx;
-        rx.Mode(kM1);
-        rx.Session.StartRX();
-        if (told) {
-            rx.Session.Timing.ExpectFirstPulse(rx.State, stopTicks * tick);
-        }
-        rx.Feed(ticks);
-        rx.Feed(1500, 2 * static_cast<int>(kM1Line));
-        rx.Run();
-        ASSERT_FALSE(rx.Ui.Pictures.empty());
-        const double psnr = testing::Psnr(picture, rx.Ui.Pictures[0], 3, 250);
+        const auto got = ReceiveAfterStopBit(ticks, told);
+        ASSERT_TRUE(got);
+        const double psnr = testing::Psnr(picture, *got, 3, 250);
         if (told) {
             EXPECT_GT(psnr, 30.0);
         } else {
