@@ -595,14 +595,13 @@ bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
         // re-phased on its pulse would have begun (Scottie's by whole ticks,
         // as its free-running lines).
         exactOverdue_ = false;
+        const double ahead = now_ + s.SyncLen * step_;
         if (firstExpected_) {
             predicted_ = firstEnd_;
         } else if (anchored) {
-            const double ahead = now_ + s.SyncLen * step_;
             const double period = fit_.Period();
             predicted_ = anchor_ + period * std::round((ahead - anchor_) / period);
         } else {
-            const double ahead = now_ + s.SyncLen * step_;
             exactOverdue_ = fitted && ExactPlacement(ctx);
             if (exactOverdue_) {
                 predicted_ = fit_.NearestEnd(ahead) + layoutTicks_ * step_;

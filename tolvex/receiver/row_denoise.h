@@ -5,12 +5,12 @@
 // come through the noise independently of each other, while the frequency
 // estimates of one line share their filters' noise: the rows below and above
 // a pixel tell more about it than its neighbours in the row. Each row, once
-// the five rows below it have come, is replaced by the mean of itself and the
-// rows above and below (two each way, up to five in deep noise), per colour,
-// taking a neighbour only where it lies within a few noise spreads of the
-// pixel, so that edges across the rows stay
-// sharp. In deep noise a click (a level far from both its column and its
-// row) is first taken out. The spread is measured on the picture itself: the median step
+// the rows below it that it takes in have come, is replaced by the mean of
+// itself and the rows above and below (two each way, up to five in deep
+// noise), per colour, taking a neighbour only where it lies within a few
+// noise spreads of the pixel, so that edges across the rows stay sharp. In
+// deep noise a click (a level far from both its column and its row) is first
+// taken out. The spread is measured on the picture itself: the median step
 // between a row and the one above, over every row so far. A picture whose
 // steps are small (a clean signal) is left exactly as it came.
 //
@@ -46,8 +46,8 @@ public:
     void Start(const PictureBuffer& picture, bool on, bool colourDifference = false);
 
     /// The rows `written` have just been written into `picture` (in any
-    /// order, the last line's rows): the rows two above the lowest new row and
-    /// any before them not yet smoothed are smoothed, and added to `changed`.
+    /// order, the last line's rows): every row not yet smoothed whose rows
+    /// below have all come is smoothed, and added to `changed`.
     void RowsWritten(PictureBuffer& picture, const RowRange& written, RowRange& changed);
 
     /// The spread of the noise measured so far [levels].
@@ -57,7 +57,8 @@ private:
     void Measure(int row);
     void Smooth(PictureBuffer& picture, int row) const;
     /// R, G, B of the luminance of `smoothed` and the colour differences
-    /// around (x, row), taken across the rows and columns within `reach`.
+    /// around (x, row), taken over `rows` rows and three columns each
+    /// way.
     Colour WithColourAround(Colour smoothed, int row, int x, int rows, double spread) const;
     /// The rows below a row that must have come before it is smoothed.
     int Reach() const;
@@ -70,8 +71,8 @@ private:
     int height_ = 0;
     bool colourDifference_ = false;
     std::vector<Colour> raw_; ///< the rows as they came
-    /// Their colour differences R-Y, B-Y [quarter levels], in a picture
-    /// sent as colour differences.
+    /// Their colour differences as sent, 0.713 (R - Y) and 0.564 (B - Y)
+    /// [quarter levels], in a picture sent as colour differences.
     std::vector<std::array<int16_t, 2>> chroma_;
     std::vector<uint8_t> have_; ///< which rows have come
     int next_ = 0; ///< the first row not yet smoothed
