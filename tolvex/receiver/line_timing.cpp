@@ -191,6 +191,7 @@ void LineTiming::Start(EngineContext& ctx)
     biasKnown_ = false;
     bias_ = 0.0;
     stretch_ = 0.0;
+    lineShift_ = 0.0;
     scottieExact_ = false;
     // Scottie: the red scan after the published gap, where its sender keeps
     // the published times.
@@ -470,7 +471,10 @@ void LineTiming::ScanBegins(EngineContext& ctx, uint16_t k)
     // published modes each scan and the gap after it last a little longer
     // or shorter than our periods of them.
     const EngineState& s = ctx.State;
-    if (!active_ || k == 0 || k > s.LastComponent || !ExactPlacement(ctx)) {
+    if (!active_ || !ExactPlacement(ctx)) {
+        return;
+    }
+    if (k == 0 || k > s.LastComponent) {
         return;
     }
     const double fraction = s.SyncBeforeLast
@@ -479,6 +483,7 @@ void LineTiming::ScanBegins(EngineContext& ctx, uint16_t k)
     if (std::fabs(fraction) > kLeastShift) {
         ctx.Dsp.SHIFTPIXELPHASE(fraction);
         stretch_ += fraction * step_;
+        lineShift_ += fraction;
     }
 }
 
@@ -537,8 +542,19 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
         }
         ++freeLines_;
         if (!Steering()) {
+            // A line that runs on by the count alone (no pulses to place it,
+            // in deep noise): the scans' steps of the line before are taken
+            // back. Its scans together last what our periods of them do (the
+            // published sync and porch make up the difference), and the
+            // lines would otherwise drift by the steps, line after line.
+            if (std::fabs(lineShift_) > kLeastShift) {
+                ctx.Dsp.SHIFTPIXELPHASE(-lineShift_);
+                stretch_ -= lineShift_ * step_;
+            }
+            lineShift_ = 0.0;
             return SyncStep::Count;
         }
+        lineShift_ = 0.0; // the fit places the line
         freePlanned_ = true;
         const double nominalEnd = now_ + s.SyncLen * step_;
         if (!biasKnown_) {

@@ -133,6 +133,7 @@ public:
     /// The re-phasing is disarmed (SETCONTROLFLAGS 0).
     void Disarmed()
     {
+        lineShift_ = 0.0; // the line begins at its pulse
         armed_ = false;
         freeLines_ = 0; // a tracked line has ended
         firstExpected_ = false;
@@ -257,6 +258,7 @@ private:
     bool biasKnown_ = false;
     double bias_ = 0.0; ///< where the lines began when the fit took over [ticks after the fit]
     double stretch_ = 0.0; ///< the tick to come lasts this much longer (a phase shift) [ticks]
+    double lineShift_ = 0.0; ///< the scans' steps since the line began [periods]
     double layoutTicks_ = 0.0; ///< the sender's porch lasts this much more than ours [ticks]
     bool freePlanned_ = false; ///< the free-running sync of this line is steered
     int32_t syncLeft_ = 0; ///< its ticks still to come

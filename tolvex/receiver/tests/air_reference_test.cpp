@@ -272,6 +272,29 @@ TEST(VisAtMinus5Db, TheFirstRowsLieOnTheirRows)
     }
 }
 
+// A PD120 picture whose pulses are lost after its second line (as in noise
+// too deep for any pulse to be found) runs on by the count of its periods:
+// it stays in place to its last row. Each scan moves the pixel clock to where
+// the published scan times put it; unless the next line takes those steps
+// back, the rows drift by a seventh of a pixel each, 22 pixels by row 440.
+TEST(LinesByTheCount, StayInPlaceToTheLastRow)
+{
+    const ReferenceMode& mode = ModeNamed("PD120-L");
+    const PictureBuffer card = ReferenceCard(mode.Width, mode.Height);
+    Schedule sent = Send(mode, card);
+    for (ToneRun& run : sent.Runs) {
+        if (run.Hz == 1200.0 && run.Start > sent.PictureStart + 2 * mode.Line) {
+            run.Hz = 1500.0; // the pulse is gone: black
+        }
+    }
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "no_pulses",
+        Impair(Render(sent), kRate, { .LeadSeconds = 0.3, .TailSeconds = 0.5 }), kRate);
+    ASSERT_TRUE(d.Picture) << d.Err;
+    EXPECT_EQ(testing::BestShift(card, *d.Picture, 1, 400, 480, 40), 0);
+    EXPECT_GT(testing::Psnr(card, *d.Picture, 400, 480), 15.0);
+}
+
 // ---- No picture from noise or near-silence ----
 
 struct QuietCase {
