@@ -471,10 +471,7 @@ void LineTiming::ScanBegins(EngineContext& ctx, uint16_t k)
     // published modes each scan and the gap after it last a little longer
     // or shorter than our periods of them.
     const EngineState& s = ctx.State;
-    if (!active_ || !ExactPlacement(ctx)) {
-        return;
-    }
-    if (k == 0 || k > s.LastComponent) {
+    if (!active_ || k == 0 || k > s.LastComponent || !ExactPlacement(ctx)) {
         return;
     }
     const double fraction = s.SyncBeforeLast

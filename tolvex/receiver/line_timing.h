@@ -133,7 +133,7 @@ public:
     /// The re-phasing is disarmed (SETCONTROLFLAGS 0).
     void Disarmed()
     {
-        lineShift_ = 0.0; // the line begins at its pulse
+        lineShift_ = 0.0; // the line begins where its pulse is, found or due
         armed_ = false;
         freeLines_ = 0; // a tracked line has ended
         firstExpected_ = false;
