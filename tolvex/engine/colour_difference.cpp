@@ -9,12 +9,6 @@ namespace tolvex {
 
 namespace {
 
-constexpr double kCrScale = 0.713;
-constexpr double kCbScale = 0.564;
-constexpr double kLumaR = 0.299;
-constexpr double kLumaG = 0.587;
-constexpr double kLumaB = 0.114;
-
 /// Nearest integer, halves away from zero.
 constexpr int Round(double v)
 {

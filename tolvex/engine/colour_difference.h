@@ -19,6 +19,14 @@ namespace tolvex {
 /// The level that carries no colour difference.
 inline constexpr uint8_t kNoColourDifference = 128;
 
+/// ITU-R 601: the luminance's shares of R, G and B, and the scales of the
+/// colour differences (Cr = 0.713 (R - Y), Cb = 0.564 (B - Y), about 128).
+inline constexpr double kLumaR = 0.299;
+inline constexpr double kLumaG = 0.587;
+inline constexpr double kLumaB = 0.114;
+inline constexpr double kCrScale = 0.713;
+inline constexpr double kCbScale = 0.564;
+
 /// The ITU-R 601 luminance of a colour, rounded (white gives 255). The grey
 /// modes keep their own luminance (`Luma`).
 constexpr uint8_t Luma601(uint8_t r, uint8_t g, uint8_t b)

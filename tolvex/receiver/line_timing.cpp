@@ -299,9 +299,7 @@ void LineTiming::AddPulse(EngineContext& ctx, double end)
     lastPulse_ = end;
     rephased_ = false;
     if (anchored_) {
-        const double period = fit_.Period();
-        const double off = end - anchor_ - period * std::round((end - anchor_) / period);
-        if (std::fabs(off) <= FirstEndSlack(ctx.State)) {
+        if (std::fabs(end - AnchoredEnd(end)) <= FirstEndSlack(ctx.State)) {
             anchor_ = end;
         }
         if (trackPlanned_ && plannedByAnchor_
@@ -341,6 +339,12 @@ double LineTiming::FirstEndSlack(const EngineState& s) const
 bool LineTiming::EarlyEnd(const EngineState& s) const
 {
     return active_ && BeforeFirstPulse(s, now_);
+}
+
+double LineTiming::AnchoredEnd(double t) const
+{
+    const double period = fit_.Period();
+    return anchor_ + period * std::round((t - anchor_) / period);
 }
 
 bool LineTiming::BeforeFirstPulse(const EngineState& s, double end) const
@@ -596,7 +600,7 @@ bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
         // from the header's on.
         const bool fitted = Flywheel();
         const bool anchored = anchored_ && !fitted && !fold_.Ready();
-        if (!firstExpected_ && !fitted && !fold_.Ready() && !anchored) {
+        if (!firstExpected_ && !fitted && !fold_.Ready() && !anchored_) {
             return false;
         }
         trackPlanned_ = true;
@@ -612,8 +616,7 @@ bool LineTiming::TrackedSyncOverdue(EngineContext& ctx, uint16_t& porchDone)
         if (firstExpected_) {
             predicted_ = firstEnd_;
         } else if (anchored) {
-            const double period = fit_.Period();
-            predicted_ = anchor_ + period * std::round((ahead - anchor_) / period);
+            predicted_ = AnchoredEnd(ahead);
         } else {
             exactOverdue_ = fitted && ExactPlacement(ctx);
             if (exactOverdue_) {

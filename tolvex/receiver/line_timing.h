@@ -148,8 +148,6 @@ public:
     /// An end of the first line's pulse found now would be well before the
     /// one the header tells.
     bool EarlyEnd(const EngineState& state) const;
-    /// A pulse ending at `end` lies well before the one the header tells.
-    bool BeforeFirstPulse(const EngineState& state, double end) const;
 
     /// What a tick of a free-running sync is.
     enum class SyncStep {
@@ -220,6 +218,11 @@ private:
     /// The same in whole ticks, held still within a tick or two (Scottie).
     int32_t HeldMove(double d) const;
 
+    /// A pulse ending at `end` lies well before the one the header tells.
+    bool BeforeFirstPulse(const EngineState& state, double end) const;
+    /// The pulse end nearest t on the header's lines (a nominal line apart
+    /// from the anchor).
+    double AnchoredEnd(double t) const;
     void MeasureSyncTone(uint16_t f, const EngineState& s);
     bool scottieExact_ = false; ///< Scottie lines are placed exactly
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receiver/row_denoise.h"
 
+#include "engine/colour_difference.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,12 +45,6 @@ constexpr int kChromaColumns = 3;
 constexpr double kChromaJoinSpreads = 3.0;
 /// The colour differences are kept in quarter levels.
 constexpr double kChromaUnit = 4.0;
-/// ITU-R 601, as the line decoder reads the colour difference.
-constexpr double kLumaR = 0.299;
-constexpr double kLumaG = 0.587;
-constexpr double kLumaB = 0.114;
-constexpr double kCrScale = 0.713;
-constexpr double kCbScale = 0.564;
 
 uint8_t Channel(Colour c, int k)
 {
@@ -102,6 +98,12 @@ void RowDenoise::Start(const PictureBuffer& picture, bool on, bool colourDiffere
     }
 }
 
+std::size_t RowDenoise::At(int y, int x) const
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
+        + static_cast<std::size_t>(x);
+}
+
 int RowDenoise::Reach() const
 {
     return colourDifference_ ? kChromaRowsPerRow * kMostRadius : kMostRadius;
@@ -127,9 +129,8 @@ void RowDenoise::Measure(int row)
     if (row == 0 || have_[static_cast<std::size_t>(row - 1)] == 0) {
         return;
     }
-    const Colour* above
-        = &raw_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_)];
-    const Colour* here = &raw_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)];
+    const Colour* above = &raw_[At(row - 1, 0)];
+    const Colour* here = &raw_[At(row, 0)];
     for (int x = 0; x < width_; ++x) {
         for (int k = 0; k < 3; ++k) {
             const int d = std::abs(Channel(here[x], k) - Channel(above[x], k));
@@ -145,12 +146,12 @@ void RowDenoise::RowsWritten(PictureBuffer& picture, const RowRange& written, Ro
         return;
     }
     for (int y = std::max(0, written.First); y <= std::min(written.Last, height_ - 1); ++y) {
-        Colour* row = &raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+        Colour* row = &raw_[At(y, 0)];
         for (int x = 0; x < width_; ++x) {
             row[x] = picture.Pixel(x, y);
         }
         if (colourDifference_) {
-            auto* chroma = &chroma_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+            auto* chroma = &chroma_[At(y, 0)];
             for (int x = 0; x < width_; ++x) {
                 const double luma = LumaOf(row[x]);
                 chroma[x] = { static_cast<int16_t>(std::lround(
@@ -188,17 +189,14 @@ int RowDenoise::WithoutClick(int c, int row, int x, int k, double spread) const
     for (int d = 1; d <= kClickRows; ++d) {
         for (const int y : { row - d, row + d }) {
             if (y >= 0 && y < height_ && have_[static_cast<std::size_t>(y)] != 0) {
-                column[n++]
-                    = Channel(raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
-                                  + static_cast<std::size_t>(x)],
-                        k);
+                column[n++] = Channel(raw_[At(y, x)], k);
             }
         }
     }
     const int down = Median(column, n);
     int across[2 * kClickColumns];
     int m = 0;
-    const Colour* here = &raw_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_)];
+    const Colour* here = &raw_[At(row, 0)];
     for (int d = -kClickColumns; d <= kClickColumns; ++d) {
         if (d != 0 && x + d >= 0 && x + d < width_) {
             across[m++] = Channel(here[x + d], k);
@@ -219,7 +217,7 @@ void RowDenoise::Smooth(PictureBuffer& picture, int row) const
         if (y < 0 || y >= height_ || have_[static_cast<std::size_t>(y)] == 0) {
             return nullptr;
         }
-        return &raw_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
+        return &raw_[At(y, 0)];
     };
     const Colour* here = rowOf(row);
     std::array<const Colour*, 2 * kMostRadius> near {};
@@ -257,11 +255,7 @@ void RowDenoise::Smooth(PictureBuffer& picture, int row) const
 
 Colour RowDenoise::WithColourAround(Colour smoothed, int row, int x, int rows, double spread) const
 {
-    const auto at = [this](int y, int column) {
-        return chroma_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
-            + static_cast<std::size_t>(column)];
-    };
-    const std::array<int16_t, 2> centre = at(row, x);
+    const std::array<int16_t, 2> centre = chroma_[At(row, x)];
     const double limit = kChromaJoinSpreads * spread * kChromaUnit;
     std::array<int, 2> sum {};
     std::array<int, 2> count {};
@@ -271,7 +265,7 @@ Colour RowDenoise::WithColourAround(Colour smoothed, int row, int x, int rows, d
         }
         for (int c = std::max(0, x - kChromaColumns); c <= std::min(width_ - 1, x + kChromaColumns);
              ++c) {
-            const std::array<int16_t, 2> v = at(y, c);
+            const std::array<int16_t, 2> v = chroma_[At(y, c)];
             for (std::size_t k = 0; k < 2; ++k) {
                 if (std::abs(v[k] - centre[k]) <= limit) {
                     sum[k] += v[k];

@@ -62,6 +62,8 @@ private:
     Colour WithColourAround(Colour smoothed, int row, int x, int rows, double spread) const;
     /// The rows below a row that must have come before it is smoothed.
     int Reach() const;
+    /// The index of column x of row y in the rows kept.
+    std::size_t At(int y, int x) const;
     /// Level c of colour k at (x, row), or its column's median where it is a
     /// click of deep noise.
     int WithoutClick(int c, int row, int x, int k, double spread) const;

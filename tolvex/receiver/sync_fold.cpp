@@ -11,9 +11,6 @@ namespace tolvex {
 
 namespace {
 
-/// The band over which a tick's score falls from 1 to nothing [Hz].
-constexpr double kSyncSure = kSyncScoreSure;
-constexpr double kSyncNone = kSyncScoreNone;
 /// What a bin keeps of its sum each time it comes round.
 constexpr float kKeep = 0.9f;
 /// Lines folded before the fold is asked.
@@ -36,7 +33,9 @@ float ScoreOf(uint16_t f)
     if (f == 0) {
         return 0.0f;
     }
-    return static_cast<float>(std::clamp((kSyncNone - f) / (kSyncNone - kSyncSure), 0.0, 1.0));
+    // As the soft finder scores a tick, from 1 to nothing.
+    return static_cast<float>(std::clamp(
+        (kSyncScoreNone - f) / static_cast<double>(kSyncScoreNone - kSyncScoreSure), 0.0, 1.0));
 }
 
 } // namespace
