@@ -150,6 +150,11 @@ uint16_t READFREQ(void)
     return sondra::ReadFreq(g_state);
 }
 
+uint8_t READTONES(float* values, uint8_t count)
+{
+    return sondra::ReadTones(g_state, values, count);
+}
+
 uint8_t GETINPUTDRIVE(void)
 {
     return sondra::InputDrive(g_state.estimator);

@@ -93,6 +93,7 @@ inline void FeedSample(NoiseEstimator& noise, int16_t sample)
     const uint32_t at = noise.StepHead & kStepMask;
     noise.Steps[at] = StepBetween(z, noise.Previous);
     noise.Powers[at] = z.re * z.re + z.im * z.im;
+    noise.Samples[at] = z;
     noise.WideSteps[at] = StepBetween(wide, noise.WidePrevious);
     ++noise.StepHead;
     noise.Previous = z;
@@ -112,6 +113,7 @@ inline void CountIntoPixel(NoiseEstimator& noise)
     const double power = double { noise.Powers[at] };
     noise.StepPower += power;
     noise.StepPower2 += power * power;
+    MixIntoTones(noise.Tones, noise.Samples[at]);
     const ComplexSample& z = noise.Previous;
     noise.Power += double { z.re * z.re + z.im * z.im };
     ++noise.Count;
@@ -263,6 +265,7 @@ bool PrepareNoiseEstimator(NoiseEstimator& noise, double sampleRate, const Noise
     noise.Ahead = std::max(noise.EdgeWindow / 2, flank);
     noise.Latency = BandPassDelay(noise.Band) + noise.Ahead;
     DesignNoiseWindow(noise.Window, noise.Band, sampleRate, flank);
+    DesignToneBank(noise.Tones, sampleRate);
     noise.EdgeStep = StepOf(kSyncEnd, sampleRate);
     noise.BelowStep = StepOf(kSyncEnd - kEdgeMargin, sampleRate);
     noise.Rate = sampleRate;
@@ -286,6 +289,8 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     std::fill(std::begin(noise.Steps), std::end(noise.Steps), ComplexSample {});
     std::fill(std::begin(noise.WideSteps), std::end(noise.WideSteps), ComplexSample {});
     std::fill(std::begin(noise.Powers), std::end(noise.Powers), 0.0f);
+    std::fill(std::begin(noise.Samples), std::end(noise.Samples), ComplexSample {});
+    ClearToneBank(noise.Tones);
     noise.StepHead = 0;
     ClearNoiseWindow(noise.Window);
     ClearPixelSums(noise);
@@ -293,6 +298,19 @@ void RestartNoiseEstimator(NoiseEstimator& noise)
     noise.LastLong = noise.LastDifference = 0.0;
     noise.Priming = noise.Latency;
     noise.Running = true;
+}
+
+uint8_t ReadTones(const SondraState& state, float* values, uint8_t count)
+{
+    const NoiseEstimator& noise = state.noise;
+    if ((state.estimator.DspFlags & kWidthNoise) == 0 || !noise.Running || values == nullptr)
+        return 0;
+    const uint32_t tones = std::min<uint32_t>(kHeaderTones, count / 2u);
+    for (uint32_t k = 0; k < tones; ++k) {
+        values[2 * k] = noise.Tones.Last[k].re;
+        values[2 * k + 1] = noise.Tones.Last[k].im;
+    }
+    return static_cast<uint8_t>(tones);
 }
 
 uint16_t ReadFreqNoise(SondraState& state)
@@ -366,6 +384,7 @@ uint16_t ReadFreqNoise(SondraState& state)
             = static_cast<uint16_t>((est.DriveLevel + static_cast<uint32_t>(amplitude)) / 2);
     }
     ClearPixelSums(noise);
+    EndTonePixel(noise.Tones);
     est.CrossingsThisPixel = 0;
     const uint16_t result = est.ForcedOutput != kNoForcedOutput ? est.ForcedOutput : est.Output;
     est.ForcedOutput = kNoForcedOutput;

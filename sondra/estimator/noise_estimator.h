@@ -34,6 +34,7 @@
 
 #include "estimator/band_pass.h"
 #include "estimator/noise_window.h"
+#include "estimator/tone_bank.h"
 
 #include <cmath>
 #include <cstdint>
@@ -157,9 +158,11 @@ struct NoiseEstimator {
     uint32_t Quiet = 0; // DC blocker outputs of exactly 0 in a row (at most kStepRing)
     ComplexSample Steps[kStepRing]; // newest at StepHead - 1
     float Powers[kStepRing] {}; // |z|^2 of the sample of each step
+    ComplexSample Samples[kStepRing]; // z of each step, for the header's tones
     ComplexSample WideSteps[kStepRing]; // the wide band's, at the same counters
     uint32_t StepHead = 0;
     NoiseWindow Window; // the stretch each value sums
+    ToneBank Tones; // each pixel's correlations with the header's tones (READTONES)
     // The pixel in progress.
     double SumRe = 0.0; // sum of the phase steps
     double SumIm = 0.0;
@@ -207,6 +210,13 @@ void FollowSampleRate(SondraState& state);
 
 /** Empties the filters and the pixel sums; the next Latency samples prime them. */
 void RestartNoiseEstimator(NoiseEstimator& noise);
+
+/**
+ * READTONES: the last value's correlations with the header's tones, re and im
+ * of each in turn, into at most `count` floats; the number of tones given. 0
+ * while the noise-robust estimator is not running.
+ */
+uint8_t ReadTones(const SondraState& state, float* values, uint8_t count);
 
 /**
  * READFREQ with the noise-robust estimator: the same contract as ReadFreq

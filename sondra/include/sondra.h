@@ -127,6 +127,14 @@ SONDRA_API uint8_t WRITEFREQ(int16_t hz);
  *  page runs out inside the pixel: the next call continues it). Reads pages only
  *  while capture is open. */
 SONDRA_API uint16_t READFREQ(void);
+/** Korvane addition: for the value READFREQ gave last, with bit 1 of the DSP
+ *  flags set, the correlations of that pixel period's signal with the VIS
+ *  header's tones 1100, 1200, 1300 and 1900 Hz, each as re then im, from
+ *  oscillators whose phase runs on from pixel to pixel (so the values of
+ *  successive pixels sum into a longer correlation). Writes at most count
+ *  floats (two per tone) into values; returns the tones written, 0 while the
+ *  noise-robust estimator is off. */
+SONDRA_API uint8_t READTONES(float* values, uint8_t count);
 /** Input level: upper byte of the running amplitude (about 126 full scale). */
 SONDRA_API uint8_t GETINPUTDRIVE(void);
 /** Sets the sharpness threshold [Hz]; 0 turns the sharpness smoothing off. */

@@ -32,6 +32,10 @@ int main(void)
     CHECK(DEVICELOST() == 0);
     CHECK(NUMOFBUFSINQUE() == 0);
     CHECK(READFREQ() == 65535);
+    {
+        float tones[8] = { 0 };
+        CHECK(READTONES(tones, 8) == 0); /* the crossing estimator gives none */
+    }
     CHECK(AUDIOINON() == 65535);
     CHECK(GETINPUTDRIVE() == 0);
     CHECK(GETNEXTPAGEPOINTER(&address, 0) == 0);

@@ -59,6 +59,14 @@ public:
     // Synthesizer and estimator.
     virtual uint8_t WRITEFREQ(int16_t hz) = 0;
     virtual uint16_t READFREQ() = 0;
+    /// Korvane addition: the last estimate's correlations with the header's
+    /// tones (see sondra.h); 0 where the port has none.
+    virtual uint8_t READTONES(float* values, uint8_t count)
+    {
+        (void)values;
+        (void)count;
+        return 0;
+    }
     virtual uint8_t GETINPUTDRIVE() = 0;
     virtual void SETSHARPNESS(uint16_t threshold) = 0;
     virtual void SETCONTROLFLAGS(uint8_t flags) = 0;

@@ -72,6 +72,10 @@ uint16_t SondraPort::READFREQ()
 {
     return ::READFREQ();
 }
+uint8_t SondraPort::READTONES(float* values, uint8_t count)
+{
+    return ::READTONES(values, count);
+}
 uint8_t SondraPort::GETINPUTDRIVE()
 {
     return ::GETINPUTDRIVE();

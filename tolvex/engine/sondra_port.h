@@ -28,6 +28,7 @@ public:
     void SETREPHASEDELAY(double periods) override;
     uint8_t WRITEFREQ(int16_t hz) override;
     uint16_t READFREQ() override;
+    uint8_t READTONES(float* values, uint8_t count) override;
     uint8_t GETINPUTDRIVE() override;
     void SETSHARPNESS(uint16_t threshold) override;
     void SETCONTROLFLAGS(uint8_t flags) override;

@@ -142,6 +142,11 @@ constexpr uint32_t kSameHeaderMs = 80;
 /// of the break's edges (the break is 10 ms), and of the start bit's.
 constexpr uint32_t kEdgeBreakMs = 10;
 constexpr uint32_t kEdgeStartMs = 20;
+/// A header that only the tones find reads its word by this margin at least
+/// [1/1000]: two bits whose amplitudes at their tones stand 1.5 times the
+/// noise's apart (a header at -10 dB SNR over the whole band about 10 000,
+/// noise alone about 1000).
+constexpr int64_t kMinToneMargin = 3000;
 /// A header whose tones spread by this much [Hz] was read in noise.
 constexpr int64_t kNoisyHeaderSpread = 60;
 
@@ -240,6 +245,14 @@ template<typename StretchOf> int64_t EdgesOf(const StretchOf& stretch)
 /// the millisecond; in noise the one whose edges step most.
 template<typename Candidate> bool Better(const Candidate& c, const Candidate& than)
 {
+    // The votes place a header they find to the millisecond or so; one that
+    // only the tones find is placed by them.
+    if (c.ByVotes != than.ByVotes) {
+        return c.ByVotes;
+    }
+    if (!c.ByVotes) {
+        return c.ToneScore > than.ToneScore;
+    }
     constexpr int64_t kNoisy = kNoisyHeaderSpread * kNoisyHeaderSpread;
     if (c.Spread < kNoisy || than.Spread < kNoisy) {
         return c.Spread < than.Spread;
@@ -284,6 +297,11 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     if (f == 0) {
         return; // nothing measured: time passes, the sums do not grow
     }
+    std::array<float, ToneHeader::kValues> tones {};
+    if (ctx.Dsp.READTONES(tones.data(), static_cast<uint8_t>(tones.size())) == ToneHeader::kTones) {
+        heardTones_ = true;
+        tones_.Add(tones);
+    }
     const uint32_t v = std::clamp(f, kLowest, kHighest);
     ++now_.Count;
     now_.Sum += v;
@@ -303,6 +321,7 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
 void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
 {
     ring_[bin_ % kRingBins] = now_;
+    tones_.CloseBin(bin_);
     ++bin_;
     const uint32_t end = bin_; // the boundary just reached [ms]
     Candidate c;
@@ -315,6 +334,7 @@ void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
         }
         Tally(c);
         pending_ = true;
+        confirmed_ = confirmed_ || c.ToneHeard;
     }
     if (pending_ && end >= best_.EndBin + kSettleMs) {
         Fire(ctx, start);
@@ -322,6 +342,41 @@ void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
 }
 
 bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
+{
+    const bool byVotes = EvaluateVotes(end, out);
+    if (!heardTones_) {
+        return byVotes;
+    }
+    const ToneHeader::Reading tones = tones_.Read(end);
+    if (!tones.Bits) {
+        // The leaders hold no tone: this alignment confirms nothing and
+        // weighs nothing against those the tones read.
+        out.Margin = 0;
+        return byVotes;
+    }
+    if (!byVotes && !tones.Header) {
+        return false;
+    }
+    // Where the estimator gives the tones, they read the word: far below the
+    // point where the estimates' votes misread a bit.
+    const WordMatch m = ClosestWord(tones.Leans, 0);
+    if (!byVotes) {
+        if (m.Margin() < kMinToneMargin) {
+            return false;
+        }
+        out = Candidate {};
+        out.EndBin = end;
+        out.Spread = kNoisyHeaderSpread * kNoisyHeaderSpread; // heard in noise
+    }
+    out.ByVotes = byVotes;
+    out.ToneHeard = tones.Header;
+    out.ToneScore = tones.Score;
+    out.Code = static_cast<uint8_t>(m.Word & 0x7F);
+    out.Margin = m.Margin();
+    return true;
+}
+
+bool VisDetector::EvaluateVotes(uint32_t end, Candidate& out) const
 {
     // Sums over [end - from, end - to) ms: the boundaries are bin ends.
     const auto stretch = [&](uint32_t from, uint32_t to) {
@@ -527,6 +582,7 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     out.Edges = EdgesOf(stretch);
     out.Code = code;
     out.Margin = margin;
+    out.ByVotes = true;
     return true;
 }
 
@@ -563,6 +619,8 @@ void VisDetector::Tally(const Candidate& c)
 void VisDetector::Fire(EngineContext& ctx, VisStartSink& start)
 {
     pending_ = false;
+    const bool confirmed = confirmed_;
+    confirmed_ = false;
     // In noise the alignments about the header's true one may read different
     // words, and the one that fits best is not always right: the word read
     // most clearly over all of them is taken, at its own best alignment.
@@ -576,6 +634,11 @@ void VisDetector::Fire(EngineContext& ctx, VisStartSink& start)
         best_ = chosen->Best;
     }
     tallyCount_ = 0;
+    if (heardTones_ && !confirmed) {
+        // What the votes took for a header in deep noise, the tones do not
+        // hear as one at any of its alignments: no header.
+        return;
+    }
     quietUntil_ = best_.EndBin + kHoldOffMs;
     // The parity bit ends where bin EndBin ends; the stop bit lasts one bit
     // more. Only in noise, where the first pulse may be lost.

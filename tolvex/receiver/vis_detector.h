@@ -29,6 +29,13 @@
 // best: on a clean header the least spread within its stretches, in noise
 // where the break and the start bit step most sharply.
 //
+// Where the estimator also gives each estimate's correlations with the
+// header's tones (READTONES), a matched receiver hears the header as well
+// (tone_header.h): its bits read the word, it finds headers far below the
+// votes (at -10 dB SNR over the whole band and lower), and a header that the
+// votes take from deep noise, and the tones do not hear at any of its
+// alignments, starts nothing.
+//
 // The engine's decoder keeps its own behaviour and comes first: a code it
 // completed on the same header is left alone; a code that it missed, or read
 // as another code, is handled here exactly as the decoder would (the code
@@ -39,6 +46,7 @@
 
 #include "engine/engine_context.h"
 #include "engine/vis_start_sink.h"
+#include "receiver/tone_header.h"
 
 #include <array>
 #include <cstdint>
@@ -93,8 +101,13 @@ private:
     struct Candidate {
         uint32_t EndBin = 0; ///< [ms] since Reset
         int64_t Spread = 0; ///< mean squared deviation within the stretches [Hz^2]
-        int64_t Margin = 0; ///< of its word's votes over the runner-up's [1/10000]
+        /// Of its word over the runner-up: by the votes [1/10000], or where
+        /// the estimator gives the tones, by their bits [1/1000].
+        int64_t Margin = 0;
         int64_t Edges = 0; ///< the header's steps of tone at its edges [Hz]
+        bool ByVotes = false; ///< found by the votes (else by the tones alone)
+        bool ToneHeard = false; ///< the tones make a header here
+        int64_t ToneScore = 0; ///< how well it lies by the tones (ToneHeader)
         uint8_t Code = 0;
     };
     /// The alignments of one header that read the same code.
@@ -106,17 +119,21 @@ private:
 
     void CloseBin(EngineContext& ctx, VisStartSink& start);
     bool Evaluate(uint32_t end, Candidate& out) const;
+    bool EvaluateVotes(uint32_t end, Candidate& out) const;
     void Tally(const Candidate& c);
     void Fire(EngineContext& ctx, VisStartSink& start);
 
     std::array<Totals, kRingBins> ring_ {}; ///< totals at the end of bin k (mod ring)
     Totals now_ {}; ///< totals so far
+    ToneHeader tones_; ///< the estimates' correlations with the header's tones
+    bool heardTones_ = false; ///< the estimator gives them
     uint32_t bin_ = 0; ///< the open bin [ms since Reset]
     int64_t clockNs_ = 0; ///< time at the end of the last estimate [ns]
     double pixelTime_ = 0.0; ///< [s] of the last estimate
     int64_t tickNs_ = 0; ///< pixelTime_ [ns]
 
     bool pending_ = false;
+    bool confirmed_ = false; ///< the tones heard the pending header at one of its alignments
     bool stopKnown_ = false; ///< a header was read; its stop bit ends at stopEndNs_
     int64_t stopEndNs_ = 0;
     Candidate best_ {}; ///< the best alignment so far, which sets when to decide

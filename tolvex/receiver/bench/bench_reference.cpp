@@ -69,6 +69,8 @@ const std::vector<Condition>& Conditions()
         { .Name = "snr5", .SnrDb = 5.0 },
         { .Name = "snr0", .SnrDb = 0.0 },
         { .Name = "snr-5", .SnrDb = -5.0 },
+        // Below the table: where the header is still heard by its tones.
+        { .Name = "snr-10", .SnrDb = -10.0 },
         { .Name = "clock+500ppm", .Ppm = 500.0 },
         { .Name = "clock-500ppm", .Ppm = -500.0 },
         { .Name = "clock+1000ppm", .Ppm = 1000.0 },
@@ -80,6 +82,7 @@ const std::vector<Condition>& Conditions()
         { .Name = "dc3rms", .DcTimesRms = 3.0, .LevelDbfs = -20.0 },
         { .Name = "tuned+50Hz", .ShiftHz = 50.0 },
         { .Name = "tuned-50Hz", .ShiftHz = -50.0 },
+        { .Name = "tuned-50Hz_snr-5", .SnrDb = -5.0, .ShiftHz = -50.0 },
         { .Name = "lead0s", .Lead = 0.0 },
         { .Name = "lead1.5s", .Lead = 1.5 },
         { .Name = "fades_snr10", .SnrDb = 10.0, .Fades = true },

@@ -205,6 +205,36 @@ TEST(VisAtMinus5Db, NearlyEveryHeaderOfManyIsRead)
     EXPECT_GE(read, 7);
 }
 
+// Far below the point where the estimates' votes read a header, its tones
+// are still heard: at -10 dB SNR, over several noises and tunings, in three
+// modes, each header starts its picture in its own mode.
+TEST(VisAtMinus10Db, EveryHeaderIsHeard)
+{
+    int read = 0;
+    int tried = 0;
+    for (const char* name : { "M1-S", "RC36-S", "PD120-L" }) {
+        const ReferenceMode& mode = ModeNamed(name);
+        const Schedule sent = Send(mode, ReferenceCard(mode.Width, mode.Height), { .Lines = 8 });
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
+            const double shift = 20.0 * static_cast<double>(seed) - 70.0; // [Hz] -50 .. +50
+            const Impairments how {
+                .SnrDb = -10.0, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed
+            };
+            testing::TempFolder dir;
+            const Decoded d = DecodeSamples(
+                dir.Path(), "vis", Impair(Render(sent, { .ShiftHz = shift }), kRate, how), kRate);
+            EXPECT_LE(d.Lines.size(), 1u) << d.Err;
+            const bool right = d.Lines.size() == 1
+                && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(mode), 0) == 0;
+            EXPECT_TRUE(right) << (d.Lines.empty() ? "no picture" : d.Lines[0]);
+            read += right ? 1 : 0;
+            ++tried;
+        }
+    }
+    EXPECT_EQ(read, tried);
+}
+
 // Our own transmitter's header at -5 dB SNR, over several noises: its code is
 // read nearly every time, not a code a bit or two away that an alignment a
 // few milliseconds off may tell (M1-S read as M4-S, PD120-L as PD90-S). The
@@ -340,6 +370,30 @@ INSTANTIATE_TEST_SUITE_P(Recordings, NoStart,
         QuietCase { "zeros_8000", 8000, {} },
         QuietCase { "zeros_bw8", 8000, { "--rate", "44100", "--mode", "BW8-S" } }),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A picture's own lines never make a header, clean or in noise: a grey half
+// (1900 Hz, the leaders' tone, for a minute) above a black one, whose sync
+// pulses fall where a header's break and start bit might lie, starts no
+// picture by a VIS code.
+TEST(NoStart, ByAHeaderOnPictureLinesWithoutOne)
+{
+    const ReferenceMode& m1 = ModeNamed("M1-S");
+    PictureBuffer picture(m1.Width, m1.Height, kBlack);
+    picture.FillRect(0, 0, m1.Width, m1.Height / 2, Colour { 0x00808080 });
+    const std::vector<double> signal = Render(Send(m1, picture, { .Vis = false }));
+    for (const double snr : { 99.0, 10.0, 0.0, -10.0 }) {
+        SCOPED_TRACE(snr);
+        Impairments how { .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = 3 };
+        if (snr < 90.0) {
+            how.SnrDb = snr;
+        }
+        testing::TempFolder dir;
+        const Decoded d = DecodeSamples(dir.Path(), "lines", Impair(signal, kRate, how), kRate);
+        for (const std::string& line : d.Lines) {
+            EXPECT_EQ(line.find(", VIS "), std::string::npos) << line;
+        }
+    }
+}
 
 // ---- A sender's clock off: no slant ----
 
