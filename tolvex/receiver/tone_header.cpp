@@ -52,7 +52,9 @@ constexpr double kLeastStartBit = 2.0;
 constexpr double kLeastBits = 3.0;
 /// The start bit and the bits lie within this factor of the leader's SNR: a
 /// grey picture (1900 Hz) over a dark one reads strong leaders and no bits.
-/// The band-pass weakens 1100 Hz by 4 dB against 1900, and the noise not.
+/// Each tone's SNR is its own (the band-pass weakens the signal and the
+/// noise at a tone alike); the factor leaves room for a fade of 10 dB over
+/// the header.
 constexpr double kMostFall = 12.0;
 /// Bits whose tone may be weaker than another tone in their stretch.
 constexpr uint32_t kMostWrongBits = 1;

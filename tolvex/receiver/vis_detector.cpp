@@ -299,8 +299,13 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     }
     std::array<float, ToneHeader::kValues> tones {};
     if (ctx.Dsp.READTONES(tones.data(), static_cast<uint8_t>(tones.size())) == ToneHeader::kTones) {
-        heardTones_ = true;
+        if (!tonesOn_) {
+            tonesOn_ = true;
+            tonesFrom_ = bin_;
+        }
         tones_.Add(tones);
+    } else {
+        tonesOn_ = false; // the estimator was switched: the votes alone
     }
     const uint32_t v = std::clamp(f, kLowest, kHighest);
     ++now_.Count;
@@ -344,7 +349,7 @@ void VisDetector::CloseBin(EngineContext& ctx, VisStartSink& start)
 bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
 {
     const bool byVotes = EvaluateVotes(end, out);
-    if (!heardTones_) {
+    if (!TonesCover(end)) {
         return byVotes;
     }
     const ToneHeader::Reading tones = tones_.Read(end);
@@ -374,6 +379,11 @@ bool VisDetector::Evaluate(uint32_t end, Candidate& out) const
     out.Code = static_cast<uint8_t>(m.Word & 0x7F);
     out.Margin = m.Margin();
     return true;
+}
+
+bool VisDetector::TonesCover(uint32_t end) const
+{
+    return tonesOn_ && end >= tonesFrom_ + kSpan;
 }
 
 bool VisDetector::EvaluateVotes(uint32_t end, Candidate& out) const
@@ -634,7 +644,7 @@ void VisDetector::Fire(EngineContext& ctx, VisStartSink& start)
         best_ = chosen->Best;
     }
     tallyCount_ = 0;
-    if (heardTones_ && !confirmed) {
+    if (TonesCover(best_.EndBin) && !confirmed) {
         // What the votes took for a header in deep noise, the tones do not
         // hear as one at any of its alignments: no header.
         return;

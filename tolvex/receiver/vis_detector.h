@@ -120,13 +120,16 @@ private:
     void CloseBin(EngineContext& ctx, VisStartSink& start);
     bool Evaluate(uint32_t end, Candidate& out) const;
     bool EvaluateVotes(uint32_t end, Candidate& out) const;
+    /// The tones were given all through a header ending at bin `end`.
+    bool TonesCover(uint32_t end) const;
     void Tally(const Candidate& c);
     void Fire(EngineContext& ctx, VisStartSink& start);
 
     std::array<Totals, kRingBins> ring_ {}; ///< totals at the end of bin k (mod ring)
     Totals now_ {}; ///< totals so far
     ToneHeader tones_; ///< the estimates' correlations with the header's tones
-    bool heardTones_ = false; ///< the estimator gives them
+    bool tonesOn_ = false; ///< the estimator gives them ...
+    uint32_t tonesFrom_ = 0; ///< ... without a break since this bin
     uint32_t bin_ = 0; ///< the open bin [ms since Reset]
     int64_t clockNs_ = 0; ///< time at the end of the last estimate [ns]
     double pixelTime_ = 0.0; ///< [s] of the last estimate

@@ -47,6 +47,10 @@ public:
     /// corrects it as it would a sound card's clock.
     double ClockPpm = 0.0;
     double ReferenceRate = 22050.0;
+    /// READTONES gives tones (of no signal) with the first this many values
+    /// read, as the noise-robust estimator does, and none after them (the
+    /// estimator was switched to the crossing one).
+    std::size_t ToneValues = 0;
 
     // What the receiver asked for.
     std::vector<double> PixelTimes;
@@ -106,6 +110,14 @@ public:
     }
     void SETREPHASEDELAY(double periods) override { RephaseDelay = periods; }
     uint8_t WRITEFREQ(int16_t) override { return 0; }
+    uint8_t READTONES(float* values, uint8_t count) override
+    {
+        if (Next > ToneValues || values == nullptr) {
+            return 0;
+        }
+        std::fill(values, values + count, 0.0f);
+        return static_cast<uint8_t>(std::min<uint8_t>(count / 2, 4));
+    }
     uint16_t READFREQ() override
     {
         if (CaptureClosed) {

@@ -82,11 +82,12 @@ struct Heard {
     double FiredAt = -1.0; ///< [s] after the parity end of the header
 };
 
-Heard HearHeader(const HeaderCase& c, uint32_t seed)
+Heard HearHeader(const HeaderCase& c, uint32_t seed, std::size_t toneValues = 0)
 {
     RxEngine rx;
     rx.Mode(c.Before);
     rx.Dsp.InputDrive = 0;
+    rx.Dsp.ToneValues = toneValues;
     rx.State.InputLevel = 0;
     std::vector<ToneRun> runs = LeadIn(c.LeadSeconds, c.LeadNoise);
     const std::vector<ToneRun> header
@@ -150,6 +151,20 @@ TEST(VisDetector, FindsTheStandardHeaderWhereverItLies)
         EXPECT_GE(h.FiredAt, 0.0);
         EXPECT_LE(h.FiredAt, 0.010);
     }
+}
+
+// The estimator gave the header's tones for a while and then stopped (it was
+// switched to the crossing estimator): the header that follows is read by
+// the votes alone, as if the tones had never come.
+TEST(VisDetector, AfterTheTonesStopTheVotesReadAlone)
+{
+    const HeaderCase c { "after 1.5 s of noise", kM1, 44, 1.5, true, 0.3, 0.0,
+        testing::kStandardVisTones, kClean };
+    const auto first = static_cast<std::size_t>(1.0 / ModeTable[kM1].PixelTime);
+    const Heard h = HearHeader(c, 1, first);
+    EXPECT_EQ(h.Detections, 1u);
+    EXPECT_TRUE(h.Receiving);
+    EXPECT_EQ(ModeTable[h.Mode].VisCode, c.Code);
 }
 
 // The detector's own robustness, on estimates as noisy as a weak signal
