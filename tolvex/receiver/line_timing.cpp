@@ -371,6 +371,11 @@ bool LineTiming::PeriodTrusted() const
     if (fit_.PeriodInliers() < kSteerInliers || fit_.PeriodSpan() < kSteerInliers - 1) {
         return false;
     }
+    // A handful of pulses over many lines is no line: in deep noise a few
+    // that happen to line up tell a period hundreds of ppm off.
+    if (fit_.PeriodInliers() < kLeastLineShare * fit_.PeriodSpan()) {
+        return false;
+    }
     return fit_.Spread() <= kTightSpread
         || (fit_.PeriodInliers() >= kNoisyInliers && fit_.PeriodSpan() >= kNoisyInliers);
 }

@@ -89,6 +89,10 @@ public:
     /// hundredths of a tick.
     static constexpr double kTightSpread = 0.25;
     static constexpr int kNoisyInliers = 10;
+    /// The period is trusted only where at least this share of the lines it
+    /// spans have their pulse on it: at -5 dB SNR a third or more do, where
+    /// pulses of noise that line up by chance give a twentieth.
+    static constexpr double kLeastLineShare = 0.2;
     /// A Scottie sender whose pulses lie within this about the fit [ticks]
     /// keeps the published times, and its lines and scans are placed at them
     /// to a fraction of a tick. Ours carries the fraction by whole periods of

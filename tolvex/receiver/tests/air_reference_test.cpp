@@ -450,6 +450,28 @@ INSTANTIATE_TEST_SUITE_P(Ppm500, ClockError,
         return name;
     });
 
+// Deep in the noise (-10 dB SNR) the few pulses found over a Robot 36
+// picture, and those of noise that line up with them, tell no clock: none is
+// claimed, or one near the sender's (a handful of pulses over two hundred
+// lines once told 140 ppm and slanted the picture by 40 pixels).
+TEST(ClockError, NoneIsToldFromAHandfulOfPulses)
+{
+    const ReferenceMode& m = ModeNamed("RC36-S");
+    const auto signal = Render(Send(m, ReferenceCard(m.Width, m.Height)));
+    for (const uint32_t seed : { 1u, 7u }) {
+        SCOPED_TRACE(seed);
+        testing::TempFolder dir;
+        const Decoded d = DecodeSamples(dir.Path(), "weak",
+            Impair(signal, kRate,
+                { .SnrDb = -10.0, .LeadSeconds = 0.5, .TailSeconds = 0.5, .Seed = seed }),
+            kRate);
+        ASSERT_EQ(d.Lines.size(), 1u) << d.Err;
+        if (d.ClockPpm) {
+            EXPECT_LT(std::abs(*d.ClockPpm), 30.0) << "[ppm] told";
+        }
+    }
+}
+
 // ---- Scottie scans where the published gaps put them ----
 
 /// The shift [pixels, to a twentieth] of colour `k` of `received` against

@@ -18,6 +18,7 @@ Decoded DecodeFile(
     d.Status = r.Status;
     d.Lines = testing::Lines(r.Out);
     d.Err = r.Err;
+    d.ClockPpm = testing::ClockFigureOf(r.Out);
     if (!d.Lines.empty()) {
         d.Picture = testing::LoadPicture(outPng);
     }

@@ -22,6 +22,7 @@ struct Decoded {
     std::vector<std::string> Lines; ///< one per picture: "PATH: MODE, VIS n, R rows..."
     std::string Err; ///< its standard error
     std::optional<PictureBuffer> Picture; ///< the first picture, when there is one
+    std::optional<double> ClockPpm; ///< the sender's clock the first picture told, if any
 };
 
 /// Writes `samples` at `rate` as `folder`/NAME.wav and runs `korvane decode
