@@ -103,7 +103,7 @@ TEST_F(LiveCli, ListenWritesEveryPictureByTimeModeAndCall)
     }
     const CommandResult fromStdin = Listen({ "-", "--rate", "22050" }, "silence", dir_ / "bw8.raw");
     ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
-    ASSERT_EQ(out_.Entries().size(), 2u);
+    ASSERT_EQ(out_.Entries().size(), 2u) << fromStdin.Out << fromStdin.Err;
     EXPECT_NE(fromStdin.Out.find("_BW8-S_K0ABC-P"), std::string::npos) << fromStdin.Out;
 }
 
