@@ -105,6 +105,14 @@ const PublishedPorch* PublishedOf(const EngineState& s)
 /// The sync tone before a pulse's edge that its timing takes in [s]: about
 /// what the estimator's filters smear the rise over.
 constexpr double kEdgeSpan = 1.0e-3;
+// The sync tone's correlation is summed in phase over this long a stretch for
+// the fold [s]: long enough to tell 1200 Hz from the porch's 1500, short
+// enough that a sender 50 Hz off loses little of it.
+constexpr double kSyncToneWindow = 5.0e-3;
+// Lines that run on by the count before the fold places them, where no line
+// of pulses has been found: a signal the pulses can be told in has its line
+// by then.
+constexpr int kFoldLines = 8;
 
 uint16_t EdgeTicks(const EngineState& s)
 {
@@ -172,7 +180,9 @@ void LineTiming::Start(EngineContext& ctx)
     mode_ = s.CurrentMode;
     finder_.Reset(s.SyncLen, EdgeTicks(s));
     soft_.Reset(s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
-    fold_.Reset(NominalLineTicks(s), s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate));
+    fold_.Reset(NominalLineTicks(s), s.SyncLen, static_cast<uint16_t>(s.PorchLen + kMaxLate),
+        s.ModePixelTime > 0.0 ? static_cast<int>(std::lround(kSyncToneWindow / s.ModePixelTime))
+                              : 0);
     syncWeight_ = syncSum_ = syncSquares_ = 0.0;
     syncMargin_ = s.ModePixelTime > 0.0
         ? static_cast<int32_t>(std::ceil(kSyncSmear / s.ModePixelTime))
@@ -237,7 +247,8 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
     if (finder_.Tick(f, now_, length, armed_) && !BeforeFirstPulse(ctx.State, finder_.PulseEnd())) {
         AddPulse(ctx, finder_.PulseEnd());
     }
-    fold_.Tick(f, now_);
+    fold_.Tick(f, now_, syncToneHeard_ ? syncTone_ : nullptr);
+    syncToneHeard_ = false;
     MeasureSyncTone(f, ctx.State);
     softEnded_ = soft_.Tick(f, now_, length);
     if (softEnded_) {
@@ -247,6 +258,15 @@ void LineTiming::Tick(EngineContext& ctx, uint16_t f)
             && !BeforeFirstPulse(ctx.State, softEnd_)) {
             AddPulse(ctx, softEnd_);
         }
+    }
+}
+
+void LineTiming::HearSyncTone(const float* syncTone)
+{
+    syncToneHeard_ = syncTone != nullptr;
+    if (syncToneHeard_) {
+        syncTone_[0] = syncTone[0];
+        syncTone_[1] = syncTone[1];
     }
 }
 
@@ -547,7 +567,26 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
             return SyncStep::Count;
         }
         ++freeLines_;
-        if (!Steering()) {
+        // Too deep in the noise for the pulses to be told one by one, or to
+        // lie on a line: the sync tone's power folded over the lines tells
+        // where they end. A line that has moved two ticks or more from it
+        // (the fold's edge wanders by a tick or so from line to line) goes
+        // there, by whole ticks; the others run on by the count.
+        double foldTicks = 0.0;
+        const double nominalEnd = now_ + s.SyncLen * step_;
+        if (!fit_.Locked() && freeLines_ > kFoldLines && fold_.PowerInNoise()
+            && ExactPlacement(ctx)) {
+            double d = fold_.NearestPowerEnd(nominalEnd) - nominalEnd;
+            if (d < -(s.SyncLen + s.PorchLen) * step_) {
+                d += fold_.Period();
+            }
+            foldTicks = d / step_;
+        }
+        if (std::fabs(foldTicks) >= kSettledHoldTicks) {
+            lineShift_ = 0.0;
+            freePlanned_ = true;
+            syncLeft_ = s.SyncLen + static_cast<int32_t>(std::trunc(foldTicks));
+        } else if (!Steering()) {
             // A line that runs on by the count alone (no pulses to place it,
             // in deep noise): the scans' steps of the line before are taken
             // back. Its scans together last what our periods of them do (the
@@ -559,33 +598,33 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
             }
             lineShift_ = 0.0;
             return SyncStep::Count;
+        } else {
+            lineShift_ = 0.0; // the fit places the line
+            freePlanned_ = true;
+            if (!biasKnown_) {
+                // The first steered line: how far after the fit the tracked lines
+                // began is kept for a tracked line to come (a "ReSync"). The lines
+                // counted since the last of them have drifted from it by the clock
+                // error.
+                biasKnown_ = true;
+                const double lag = PorchStart(nominalEnd) - nominalEnd
+                    - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
+                bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
+            }
+            // The porch begins at the edge the fit predicts, to a fraction of a
+            // tick (ExactPlacement). Otherwise by whole ticks where the tracked
+            // lines began: a Scottie sender like ours carries the fraction of its
+            // published length by whole ticks of gap, as the line decoder does,
+            // so that its pulses lie about the fit by up to half a tick.
+            const bool exact = ExactPlacement(ctx);
+            double d = exact ? ExactEnd(nominalEnd) - nominalEnd
+                             : PorchStart(nominalEnd) - nominalEnd - bias_;
+            d -= fit_.Period() * std::round(d / fit_.Period());
+            if (d < -(s.SyncLen + s.PorchLen) * step_) {
+                d += fit_.Period();
+            }
+            syncLeft_ = s.SyncLen + (exact ? ExactMove(ctx, d) : HeldMove(d));
         }
-        lineShift_ = 0.0; // the fit places the line
-        freePlanned_ = true;
-        const double nominalEnd = now_ + s.SyncLen * step_;
-        if (!biasKnown_) {
-            // The first steered line: how far after the fit the tracked lines
-            // began is kept for a tracked line to come (a "ReSync"). The lines
-            // counted since the last of them have drifted from it by the clock
-            // error.
-            biasKnown_ = true;
-            const double lag = PorchStart(nominalEnd) - nominalEnd
-                - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
-            bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
-        }
-        // The porch begins at the edge the fit predicts, to a fraction of a
-        // tick (ExactPlacement). Otherwise by whole ticks where the tracked
-        // lines began: a Scottie sender like ours carries the fraction of its
-        // published length by whole ticks of gap, as the line decoder does,
-        // so that its pulses lie about the fit by up to half a tick.
-        const bool exact = ExactPlacement(ctx);
-        double d = exact ? ExactEnd(nominalEnd) - nominalEnd
-                         : PorchStart(nominalEnd) - nominalEnd - bias_;
-        d -= fit_.Period() * std::round(d / fit_.Period());
-        if (d < -(s.SyncLen + s.PorchLen) * step_) {
-            d += fit_.Period();
-        }
-        syncLeft_ = s.SyncLen + (exact ? ExactMove(ctx, d) : HeldMove(d));
     }
     if (syncLeft_ > 0) {
         --syncLeft_;

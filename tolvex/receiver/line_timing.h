@@ -114,6 +114,10 @@ public:
     /// Every tick given to the line decoder, frequency f [Hz], first of all.
     void Tick(EngineContext& ctx, uint16_t f);
 
+    /// The correlation of the coming tick with the sync tone (re, im), where
+    /// the estimator gives it: the next Tick folds it.
+    void HearSyncTone(const float* syncTone);
+
     /// The fit places free-running lines: enough pulses lie on it since the
     /// last re-phasing of the pixel clock.
     bool Steering() const;
@@ -248,6 +252,8 @@ private:
     SyncPulseFinder finder_;
     SoftSyncFinder soft_;
     SyncFold fold_;
+    float syncTone_[2] {}; ///< the coming tick's correlation with the sync tone ...
+    bool syncToneHeard_ = false; ///< ... when given
     double lastPulse_ = 0.0; ///< end of the last pulse the fit was given
     bool softEnded_ = false; ///< the soft finder told an edge on this tick
     double softEnd_ = 0.0; ///< that edge

@@ -158,6 +158,7 @@ void ReceiveSession::SoundCallBack()
             const double pixelTime = s.ModePixelTime; // before a header changes the mode
             VisDecodeTick(ctx_, f, *this);
             Detector.Tick(ctx_, f, pixelTime, *this);
+            Timing.HearSyncTone(Detector.LastSyncTone());
             stopKnown = Detector.TakeStopBitEnd(stopAhead);
             if (!s.Receiving && AutoStartOn(ctx_.Settings)) {
                 SyncStartTick(ctx_, Fax, f);

@@ -22,7 +22,7 @@ constexpr uint32_t kFirstEnd = kBreakStart + 5; // clear of the break's edge
 
 // The tones, in READTONES's order.
 constexpr uint32_t k1100 = 0;
-constexpr uint32_t k1200 = 1;
+constexpr uint32_t k1200 = ToneHeader::kSyncTone;
 constexpr uint32_t k1300 = 2;
 constexpr uint32_t k1900 = 3;
 

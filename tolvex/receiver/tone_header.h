@@ -35,6 +35,8 @@ public:
     /// The tones READTONES gives, two values (re, im) each.
     static constexpr uint32_t kTones = 4;
     static constexpr uint32_t kValues = 2 * kTones;
+    /// The sync tone's (1200 Hz) place among them.
+    static constexpr uint32_t kSyncTone = 1;
     static constexpr uint32_t kRingBins = 1024; ///< [ms] of history, as the detector's
 
     /// One estimate's correlations, into the open bin.

@@ -271,6 +271,7 @@ void VisDetector::Reset()
 
 void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStartSink& start)
 {
+    lastHadTones_ = false;
     if (f == kNoFreq || pixelTime <= 0.0) {
         return;
     }
@@ -297,13 +298,14 @@ void VisDetector::Tick(EngineContext& ctx, uint16_t f, double pixelTime, VisStar
     if (f == 0) {
         return; // nothing measured: time passes, the sums do not grow
     }
-    std::array<float, ToneHeader::kValues> tones {};
-    if (ctx.Dsp.READTONES(tones.data(), static_cast<uint8_t>(tones.size())) == ToneHeader::kTones) {
+    lastHadTones_ = ctx.Dsp.READTONES(lastTones_.data(), static_cast<uint8_t>(lastTones_.size()))
+        == ToneHeader::kTones;
+    if (lastHadTones_) {
         if (!tonesOn_) {
             tonesOn_ = true;
             tonesFrom_ = bin_;
         }
-        tones_.Add(tones);
+        tones_.Add(lastTones_);
     } else {
         tonesOn_ = false; // the estimator was switched: the votes alone
     }

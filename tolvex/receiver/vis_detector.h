@@ -72,6 +72,13 @@ public:
     /// header tells nothing here: its first pulse is found as it is.
     bool TakeStopBitEnd(double& ahead);
 
+    /// The last estimate's correlation with the sync tone (re, im), or null
+    /// where the estimator gave none.
+    const float* LastSyncTone() const
+    {
+        return lastHadTones_ ? lastTones_.data() + 2 * ToneHeader::kSyncTone : nullptr;
+    }
+
     /// Codes this detector has handled (started or tried to start a picture).
     uint32_t Detections() const { return detections_; }
 
@@ -128,6 +135,8 @@ private:
     std::array<Totals, kRingBins> ring_ {}; ///< totals at the end of bin k (mod ring)
     Totals now_ {}; ///< totals so far
     ToneHeader tones_; ///< the estimates' correlations with the header's tones
+    std::array<float, ToneHeader::kValues> lastTones_ {}; ///< of the last estimate ...
+    bool lastHadTones_ = false; ///< ... when it came with them
     bool tonesOn_ = false; ///< the estimator gives them ...
     uint32_t tonesFrom_ = 0; ///< ... without a break since this bin
     uint32_t bin_ = 0; ///< the open bin [ms since Reset]

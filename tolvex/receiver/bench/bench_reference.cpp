@@ -78,6 +78,8 @@ const std::vector<Condition>& Conditions()
         // A fast or slow card on a weak signal: the clock is still measured.
         { .Name = "clock+500ppm_snr0", .SnrDb = 0.0, .Ppm = 500.0 },
         { .Name = "clock-500ppm_snr-5", .SnrDb = -5.0, .Ppm = -500.0 },
+        // ... and one too weak for any pulse to be told: the sync tone's fold.
+        { .Name = "clock+300ppm_snr-10", .SnrDb = -10.0, .Ppm = 300.0 },
         // A DC offset this large fits in the recording only at a low level.
         { .Name = "dc3rms", .DcTimesRms = 3.0, .LevelDbfs = -20.0 },
         { .Name = "tuned+50Hz", .ShiftHz = 50.0 },

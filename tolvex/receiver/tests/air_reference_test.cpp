@@ -325,6 +325,27 @@ TEST(LinesByTheCount, StayInPlaceToTheLastRow)
     EXPECT_GT(testing::Psnr(card, *d.Picture, 400, 480), 15.0);
 }
 
+// Deep in the noise (-10 dB SNR) no pulse is told from the noise, and none
+// lies on a line, but the sync tone's power folded over the lines shows where
+// they end: a sender whose clock runs 300 ppm fast keeps its lines in place
+// from the top of the picture to the bottom (counted on, they drifted by more
+// than 30 pixels each way).
+TEST(LinesInDeepNoise, FollowTheSyncTonesPowerFromTopToBottom)
+{
+    const ReferenceMode& mode = ModeNamed("PD120-L");
+    const PictureBuffer card = ReferenceCard(mode.Width, mode.Height);
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "deep",
+        Impair(Render(Send(mode, card), { .ClockPpm = 300.0 }), kRate,
+            { .SnrDb = -10.0, .LeadSeconds = 0.5, .TailSeconds = 0.5, .Seed = 1 }),
+        kRate);
+    ASSERT_TRUE(d.Picture) << d.Err;
+    for (const int top : { 40, 200, 400 }) {
+        SCOPED_TRACE(top);
+        EXPECT_LE(std::abs(testing::BestShift(card, *d.Picture, 1, top, top + 80, 40)), 5);
+    }
+}
+
 // ---- No picture from noise or near-silence ----
 
 struct QuietCase {
