@@ -12,10 +12,6 @@
 namespace korvane::wave {
 namespace {
 
-constexpr uint32_t kHeaderBytes = 44;
-// The RIFF size field is 32 bits: the data may grow to this many bytes.
-constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
-
 void Put16(uint8_t* at, uint32_t value)
 {
     at[0] = static_cast<uint8_t>(value);
@@ -57,7 +53,8 @@ uint32_t WavWriter::Create(const std::string& path, uint32_t rate)
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0)
         return KV_MMSYSERR_BADDEVICEID;
-    std::array<uint8_t, kHeaderBytes> h {};
+    std::array<uint8_t, kHeaderBytes>& h = header_;
+    h = {};
     const auto tag = [&h](size_t at, const char* four) {
         for (size_t i = 0; i < 4; ++i)
             h[at + i] = static_cast<uint8_t>(four[i]);
@@ -89,6 +86,8 @@ bool WavWriter::Append(const int16_t* samples, size_t count)
     if (fd_ < 0)
         return false;
     const uint64_t bytes = uint64_t { count } * 2;
+    // The RIFF size field is 32 bits: the data may grow to this many bytes.
+    constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
     if (dataBytes_ + bytes > kMaxDataBytes)
         return false;
     // Little-endian on disk whatever the machine's order.
@@ -98,12 +97,12 @@ bool WavWriter::Append(const int16_t* samples, size_t count)
     if (!WriteAt(scratch_.data(), scratch_.size(), kHeaderBytes + dataBytes_))
         return false;
     dataBytes_ += bytes;
-    std::array<uint8_t, 4> size {};
-    Put32(size.data(), static_cast<uint32_t>(dataBytes_ + kHeaderBytes - 8));
-    if (!WriteAt(size.data(), size.size(), 4))
-        return false;
-    Put32(size.data(), static_cast<uint32_t>(dataBytes_));
-    return WriteAt(size.data(), size.size(), 40);
+    // Both sizes in one write of the whole header: a reader at any moment
+    // finds them agreeing (the RIFF size grown before the data size would
+    // have it take the new samples for chunks of their own).
+    Put32(&header_[4], static_cast<uint32_t>(dataBytes_ + kHeaderBytes - 8));
+    Put32(&header_[40], static_cast<uint32_t>(dataBytes_));
+    return WriteAt(header_.data(), header_.size(), 0);
 }
 
 } // namespace korvane::wave

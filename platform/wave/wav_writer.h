@@ -7,6 +7,7 @@
 #ifndef KORVANE_WAVE_WAV_WRITER_H
 #define KORVANE_WAVE_WAV_WRITER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,8 +33,10 @@ public:
 
 private:
     bool WriteAt(const void* data, size_t size, uint64_t offset);
+    static constexpr uint32_t kHeaderBytes = 44;
     int fd_ = -1;
     uint64_t dataBytes_ = 0;
+    std::array<uint8_t, kHeaderBytes> header_ {}; // as on disk
     std::vector<uint8_t> scratch_; // the block in file byte order
 };
 

@@ -56,7 +56,7 @@ TEST_F(FilePlayback, TheFileIsValidAfterEveryBufferAndHoldsExactlyWhatPlayed)
         rig.Drain(30ms);
         const WavContent now = ReadAudio(path);
         ASSERT_TRUE(now.opened) << "the file must open at every moment";
-        ASSERT_EQ(now.samples.size() % 1600, 0u);
+        ASSERT_EQ(now.samples.size() % 1600, 0u) << now.samples.size() << " samples";
         ASSERT_GE(now.samples.size(), lastSeen);
         for (size_t i = 0; i < now.samples.size(); ++i)
             ASSERT_EQ(now.samples[i], sound[i]) << i;
