@@ -272,11 +272,13 @@ void LineTiming::HearSyncTone(const float* syncTone)
 
 void LineTiming::MeasureSyncTone(uint16_t f, const EngineState& s)
 {
-    if (!Steering() || s.SyncLen <= 2 * syncMargin_) {
+    const bool folded = !Steering() && !fit_.Locked() && fold_.PowerInNoise();
+    if ((!Steering() && !folded) || s.SyncLen <= 2 * syncMargin_) {
         return;
     }
     // The pulse that ends next: is this tick within its middle?
-    const double end = fit_.NearestEnd(now_ + 0.5 * s.SyncLen * step_);
+    const double ahead = now_ + 0.5 * s.SyncLen * step_;
+    const double end = folded ? fold_.NearestPowerEnd(ahead) : fit_.NearestEnd(ahead);
     const double from = end - (s.SyncLen - syncMargin_) * step_;
     const double to = end - syncMargin_ * step_;
     if (now_ < from || now_ + step_ > to) {

@@ -346,6 +346,39 @@ TEST(LinesInDeepNoise, FollowTheSyncTonesPowerFromTopToBottom)
     }
 }
 
+/// How much greener than its red and blue a picture is on average [levels].
+double GreenExcess(const PictureBuffer& p)
+{
+    double excess = 0.0;
+    int n = 0;
+    for (int y = 8; y < p.Height() - 8; ++y) {
+        for (int x = 8; x < p.Width() - 8; ++x) {
+            const Colour c = p.Pixel(x, y);
+            excess += GreenOf(c) - 0.5 * (RedOf(c) + BlueOf(c));
+            ++n;
+        }
+    }
+    return n > 0 ? excess / n : 0.0;
+}
+
+// At -10 dB SNR the noise pulls every tone towards the middle of the band
+// (1700 Hz, a quarter of the way from black to white), the colour
+// differences of a PD picture too, which turns it green. Where the lines
+// are placed by the sync tone's power, the sync tone's own reading there
+// tells how far, and the colour keeps its balance (it was 62 levels green).
+TEST(ColourInDeepNoise, KeepsItsBalance)
+{
+    const ReferenceMode& mode = ModeNamed("PD120-L");
+    const PictureBuffer card = ReferenceCard(mode.Width, mode.Height);
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(dir.Path(), "deep",
+        Impair(Render(Send(mode, card)), kRate,
+            { .SnrDb = -10.0, .LeadSeconds = 0.5, .TailSeconds = 0.5, .Seed = 1 }),
+        kRate);
+    ASSERT_TRUE(d.Picture) << d.Err;
+    EXPECT_NEAR(GreenExcess(*d.Picture), GreenExcess(card), 30.0);
+}
+
 // ---- No picture from noise or near-silence ----
 
 struct QuietCase {
