@@ -272,7 +272,7 @@ void LineTiming::HearSyncTone(const float* syncTone)
 
 void LineTiming::MeasureSyncTone(uint16_t f, const EngineState& s)
 {
-    const bool folded = !Steering() && !fit_.Locked() && fold_.PowerInNoise();
+    const bool folded = NoLineOfPulses() && fold_.PowerInNoise();
     if ((!Steering() && !folded) || s.SyncLen <= 2 * syncMargin_) {
         return;
     }
@@ -386,6 +386,14 @@ bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) cons
     porchDone = static_cast<uint16_t>(
         std::clamp<long>(std::lround(late), 0, static_cast<long>(s.PorchLen) + kMaxLate));
     return true;
+}
+
+bool LineTiming::NoLineOfPulses() const
+{
+    // A line through a handful of pulses over many lines is none.
+    return !fit_.Locked()
+        || (fit_.PeriodSpan() >= 2 * kFoldLines
+            && fit_.PeriodInliers() < kLeastLineShare * fit_.PeriodSpan());
 }
 
 bool LineTiming::PeriodTrusted() const
@@ -576,8 +584,9 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
         // there, by whole ticks; the others run on by the count.
         double foldTicks = 0.0;
         const double nominalEnd = now_ + s.SyncLen * step_;
-        if (!fit_.Locked() && freeLines_ > kFoldLines && fold_.PowerInNoise()
-            && ExactPlacement(ctx)) {
+        const bool byFold = NoLineOfPulses() && freeLines_ > kFoldLines && fold_.PowerInNoise()
+            && ExactPlacement(ctx);
+        if (byFold) {
             double d = fold_.NearestPowerEnd(nominalEnd) - nominalEnd;
             if (d < -(s.SyncLen + s.PorchLen) * step_) {
                 d += fold_.Period();
@@ -588,7 +597,7 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
             lineShift_ = 0.0;
             freePlanned_ = true;
             syncLeft_ = s.SyncLen + static_cast<int32_t>(std::trunc(foldTicks));
-        } else if (!Steering()) {
+        } else if (byFold || !Steering()) {
             // A line that runs on by the count alone (no pulses to place it,
             // in deep noise): the scans' steps of the line before are taken
             // back. Its scans together last what our periods of them do (the

@@ -206,6 +206,8 @@ private:
     /// Enough pulses tell the period to correct the clock and to place lines
     /// by it.
     bool PeriodTrusted() const;
+    /// No line of pulses has been found, or only one through a handful.
+    bool NoLineOfPulses() const;
     /// A clock error [ppm] clearly above the wander of the pulses' timing.
     bool Clear(double ppm) const;
     /// The start of the porch tick the fit predicts nearest to time t.
