@@ -388,12 +388,15 @@ bool LineTiming::NoisyPulseEnded(const EngineState& s, uint16_t& porchDone) cons
     return true;
 }
 
+bool LineTiming::SparseFit() const
+{
+    return fit_.PeriodInliers() < kLeastLineShare * fit_.PeriodSpan();
+}
+
 bool LineTiming::NoLineOfPulses() const
 {
     // A line through a handful of pulses over many lines is none.
-    return !fit_.Locked()
-        || (fit_.PeriodSpan() >= 2 * kFoldLines
-            && fit_.PeriodInliers() < kLeastLineShare * fit_.PeriodSpan());
+    return !fit_.Locked() || (fit_.PeriodSpan() >= 2 * kFoldLines && SparseFit());
 }
 
 bool LineTiming::PeriodTrusted() const
@@ -403,7 +406,7 @@ bool LineTiming::PeriodTrusted() const
     }
     // A handful of pulses over many lines is no line: in deep noise a few
     // that happen to line up tell a period hundreds of ppm off.
-    if (fit_.PeriodInliers() < kLeastLineShare * fit_.PeriodSpan()) {
+    if (SparseFit()) {
         return false;
     }
     return fit_.Spread() <= kTightSpread
@@ -569,6 +572,34 @@ int32_t LineTiming::HeldMove(double d) const
     return 0;
 }
 
+int32_t LineTiming::FitMove(EngineContext& ctx, double nominalEnd)
+{
+    const EngineState& s = ctx.State;
+    if (!biasKnown_) {
+        // The first steered line: how far after the fit the tracked lines
+        // began is kept for a tracked line to come (a "ReSync"). The lines
+        // counted since the last of them have drifted from it by the clock
+        // error.
+        biasKnown_ = true;
+        const double lag = PorchStart(nominalEnd) - nominalEnd
+            - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
+        bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
+    }
+    // The porch begins at the edge the fit predicts, to a fraction of a
+    // tick (ExactPlacement). Otherwise by whole ticks where the tracked
+    // lines began: a Scottie sender like ours carries the fraction of its
+    // published length by whole ticks of gap, as the line decoder does,
+    // so that its pulses lie about the fit by up to half a tick.
+    const bool exact = ExactPlacement(ctx);
+    double d
+        = exact ? ExactEnd(nominalEnd) - nominalEnd : PorchStart(nominalEnd) - nominalEnd - bias_;
+    d -= fit_.Period() * std::round(d / fit_.Period());
+    if (d < -(s.SyncLen + s.PorchLen) * step_) {
+        d += fit_.Period();
+    }
+    return exact ? ExactMove(ctx, d) : HeldMove(d);
+}
+
 LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porchDone)
 {
     const EngineState& s = ctx.State;
@@ -612,29 +643,7 @@ LineTiming::SyncStep LineTiming::FreeRunStep(EngineContext& ctx, uint16_t& porch
         } else {
             lineShift_ = 0.0; // the fit places the line
             freePlanned_ = true;
-            if (!biasKnown_) {
-                // The first steered line: how far after the fit the tracked lines
-                // began is kept for a tracked line to come (a "ReSync"). The lines
-                // counted since the last of them have drifted from it by the clock
-                // error.
-                biasKnown_ = true;
-                const double lag = PorchStart(nominalEnd) - nominalEnd
-                    - freeLines_ * (fit_.Period() - fit_.Nominal() * step_);
-                bias_ = std::fabs(lag) <= kMaxBias ? lag : 0.0;
-            }
-            // The porch begins at the edge the fit predicts, to a fraction of a
-            // tick (ExactPlacement). Otherwise by whole ticks where the tracked
-            // lines began: a Scottie sender like ours carries the fraction of its
-            // published length by whole ticks of gap, as the line decoder does,
-            // so that its pulses lie about the fit by up to half a tick.
-            const bool exact = ExactPlacement(ctx);
-            double d = exact ? ExactEnd(nominalEnd) - nominalEnd
-                             : PorchStart(nominalEnd) - nominalEnd - bias_;
-            d -= fit_.Period() * std::round(d / fit_.Period());
-            if (d < -(s.SyncLen + s.PorchLen) * step_) {
-                d += fit_.Period();
-            }
-            syncLeft_ = s.SyncLen + (exact ? ExactMove(ctx, d) : HeldMove(d));
+            syncLeft_ = s.SyncLen + FitMove(ctx, nominalEnd);
         }
     }
     if (syncLeft_ > 0) {

@@ -206,6 +206,8 @@ private:
     /// Enough pulses tell the period to correct the clock and to place lines
     /// by it.
     bool PeriodTrusted() const;
+    /// Under kLeastLineShare of the lines the period spans have their pulse on it.
+    bool SparseFit() const;
     /// No line of pulses has been found, or only one through a handful.
     bool NoLineOfPulses() const;
     /// A clock error [ppm] clearly above the wander of the pulses' timing.
@@ -227,6 +229,9 @@ private:
     int32_t ExactMove(EngineContext& ctx, double d);
     /// The same in whole ticks, held still within a tick or two (Scottie).
     int32_t HeldMove(double d) const;
+    /// The ticks a steered line's sync lasts longer than nominal, for a sync
+    /// that would end at `nominalEnd`: to where the fit puts its end.
+    int32_t FitMove(EngineContext& ctx, double nominalEnd);
 
     /// A pulse ending at `end` lies well before the one the header tells.
     bool BeforeFirstPulse(const EngineState& state, double end) const;

@@ -165,14 +165,7 @@ void SyncFold::Evaluate()
     }
     // Another place that steps nearly as well (a dark stretch of picture after
     // a bright one, noise) leaves the pulses' end in doubt.
-    double runnerUp = 0.0;
-    const int apart = pulse_ + after_;
-    for (int b = 0; b < line_; ++b) {
-        const int d = std::abs(b - bestAt);
-        if (std::min(d, line_ - d) > apart) {
-            runnerUp = std::max(runnerUp, double { steps_[static_cast<std::size_t>(b)] });
-        }
-    }
+    const double runnerUp = std::max(0.0, StepAwayFrom(bestAt, pulse_ + after_, false));
     ready_ = best >= kMinStep && best >= kStandOut * runnerUp;
     edge_ = bestAt;
     if (!ready_) {
@@ -204,13 +197,7 @@ void SyncFold::EvaluateTones(double weight)
         }
         window += at(b) - at(b - pulse_);
     }
-    double next = 1e300;
-    for (int b = 0; b < line_; ++b) {
-        const int d = std::abs(b - lowestAt);
-        if (std::min(d, line_ - d) > pulse_) {
-            next = std::min(next, double { steps_[static_cast<std::size_t>(b)] });
-        }
-    }
+    const double next = StepAwayFrom(lowestAt, pulse_, true);
     // The spread of a window's mean, from that of every estimate (picture and
     // all, so rather more than the noise alone).
     const double n = static_cast<double>(std::max<uint64_t>(1, toneCount_));
@@ -249,14 +236,7 @@ bool SyncFold::EvaluatePower()
     if (!(best > 0.0)) {
         return false;
     }
-    double runnerUp = 0.0;
-    const int apart = pulse_ + window_;
-    for (int b = 0; b < line_; ++b) {
-        const int d = std::abs(b - bestAt);
-        if (std::min(d, line_ - d) > apart) {
-            runnerUp = std::max(runnerUp, double { steps_[static_cast<std::size_t>(b)] });
-        }
-    }
+    const double runnerUp = std::max(0.0, StepAwayFrom(bestAt, pulse_ + window_, false));
     const double mean = total / line_;
     if (!(best >= kPowerStandOut * runnerUp && best >= kPowerOverMean * mean)) {
         return false;
@@ -294,6 +274,19 @@ bool SyncFold::EvaluatePower()
     const double memory = double { kKeep } / (1.0 - double { kKeep }); // [lines]
     powerEdge_ = edge + (powerEdges_ > kDriftEdges ? drift_ * memory : 0.0);
     return true;
+}
+
+double SyncFold::StepAwayFrom(int at, int apart, bool lowest) const
+{
+    double found = lowest ? 1e300 : -1e300;
+    for (int b = 0; b < line_; ++b) {
+        const int d = std::abs(b - at);
+        if (std::min(d, line_ - d) > apart) {
+            const double v = steps_[static_cast<std::size_t>(b)];
+            found = lowest ? std::min(found, v) : std::max(found, v);
+        }
+    }
+    return found;
 }
 
 double SyncFold::NearestPowerEnd(double t) const

@@ -71,6 +71,10 @@ private:
     void Evaluate();
     void EvaluateTones(double weight);
     bool EvaluatePower();
+    /// The highest (or lowest) of steps_ more than `apart` bins round the
+    /// line from bin `at`: another place that stands out nearly as well
+    /// leaves the pulses in doubt.
+    double StepAwayFrom(int at, int apart, bool lowest) const;
 
     std::array<float, kMaxLine> bins_ {};
     std::array<float, kMaxLine> tones_ {}; ///< the estimates [Hz], folded the same way

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receiver/tone_header.h"
 
+#include "receiver/vis_layout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,12 +12,8 @@ namespace tolvex {
 
 namespace {
 
-// The header, in ms before the end of the parity bit (as the detector's).
-constexpr uint32_t kBitMs = 30;
-constexpr uint32_t kStartBitEnd = 8 * kBitMs; // 240
-constexpr uint32_t kLeaderEnd = 9 * kBitMs; // 270: the start bit begins
-constexpr uint32_t kBreakEnd = kLeaderEnd + 300; // 570
-constexpr uint32_t kBreakStart = kBreakEnd + 10; // 580
+using namespace vis_layout;
+
 constexpr uint32_t kLeaderSlots = 10; // of 30 ms in the second leader
 constexpr uint32_t kFirstSlots = 3; // ... and in the last 90 ms of the first
 constexpr uint32_t kFirstEnd = kBreakStart + 5; // clear of the break's edge

@@ -25,6 +25,8 @@
 #ifndef TOLVEX_RECEIVER_TONE_HEADER_H
 #define TOLVEX_RECEIVER_TONE_HEADER_H
 
+#include "receiver/vis_layout.h"
+
 #include <array>
 #include <cstdint>
 
@@ -37,7 +39,7 @@ public:
     static constexpr uint32_t kValues = 2 * kTones;
     /// The sync tone's (1200 Hz) place among them.
     static constexpr uint32_t kSyncTone = 1;
-    static constexpr uint32_t kRingBins = 1024; ///< [ms] of history, as the detector's
+    static constexpr uint32_t kRingBins = vis_layout::kRingBins; ///< [ms] of history
 
     /// One estimate's correlations, into the open bin.
     void Add(const std::array<float, kValues>& values);

@@ -14,12 +14,8 @@ namespace tolvex {
 
 namespace {
 
-// The header, in ms before the end of the parity bit.
-constexpr uint32_t kBitMs = 30;
-constexpr uint32_t kStartBitEnd = 8 * kBitMs; // 240
-constexpr uint32_t kLeaderEnd = 9 * kBitMs; // 270: the start bit begins
-constexpr uint32_t kBreakEnd = kLeaderEnd + 300; // 570: the second leader begins
-constexpr uint32_t kBreakStart = kBreakEnd + 10; // 580
+using namespace vis_layout;
+
 constexpr uint32_t kFirstLeaderStart = kBreakStart + 100; // 680: the shortest first leader
 /// Span of the pattern [ms].
 constexpr uint32_t kSpan = kFirstLeaderStart;

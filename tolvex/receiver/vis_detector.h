@@ -47,6 +47,7 @@
 #include "engine/engine_context.h"
 #include "engine/vis_start_sink.h"
 #include "receiver/tone_header.h"
+#include "receiver/vis_layout.h"
 
 #include <array>
 #include <cstdint>
@@ -83,7 +84,7 @@ public:
     uint32_t Detections() const { return detections_; }
 
 private:
-    static constexpr uint32_t kRingBins = 1024; ///< [ms] of history
+    static constexpr uint32_t kRingBins = vis_layout::kRingBins; ///< [ms] of history
     static constexpr int64_t kBinNs = 1000000; ///< one bin [ns]
 
     /// Start bit readings the bit votes are kept for: 1140 Hz to 1440 Hz in

@@ -179,6 +179,21 @@ INSTANTIATE_TEST_SUITE_P(Conditions, VisThrough,
         ConditionCase { "snr_minus_5_dB_other_noise", {}, { .SnrDb = -5.0, .Seed = 12 } }),
     [](const auto& info) { return std::string(info.param.Name); });
 
+/// Whether `sent`, heard `shift` [Hz] off through white noise at `snr` [dB]
+/// (noise `seed`), gives one picture, started by its header in `mode`; what
+/// was decoded goes into `said`.
+bool StartsItsPicture(const Schedule& sent, const ReferenceMode& mode, double shift, double snr,
+    uint32_t seed, std::string& said)
+{
+    const Impairments how { .SnrDb = snr, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed };
+    testing::TempFolder dir;
+    const Decoded d = DecodeSamples(
+        dir.Path(), "vis", Impair(Render(sent, { .ShiftHz = shift }), kRate, how), kRate);
+    EXPECT_LE(d.Lines.size(), 1u) << d.Err;
+    said = d.Lines.empty() ? "no picture" : d.Lines[0];
+    return d.Lines.size() == 1 && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(mode), 0) == 0;
+}
+
 // At -5 dB SNR over many noises and tunings: the header is read nearly every
 // time, and each transmission gives one picture (a misread header, or a start
 // on the lines after it, would give another mode, or two pictures). M1-S,
@@ -191,16 +206,8 @@ TEST(VisAtMinus5Db, NearlyEveryHeaderOfManyIsRead)
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         const double shift = 12.5 * static_cast<double>(seed) - 50.0; // [Hz] -37.5 .. +50
-        const Impairments how {
-            .SnrDb = -5.0, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed
-        };
-        testing::TempFolder dir;
-        const Decoded d = DecodeSamples(
-            dir.Path(), "vis", Impair(Render(sent, { .ShiftHz = shift }), kRate, how), kRate);
-        EXPECT_LE(d.Lines.size(), 1u) << d.Err;
-        const bool right
-            = d.Lines.size() == 1 && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(m1), 0) == 0;
-        read += right ? 1 : 0;
+        std::string said;
+        read += StartsItsPicture(sent, m1, shift, -5.0, seed, said) ? 1 : 0;
     }
     EXPECT_GE(read, 7);
 }
@@ -218,16 +225,9 @@ TEST(VisAtMinus10Db, EveryHeaderIsHeard)
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
             const double shift = 20.0 * static_cast<double>(seed) - 70.0; // [Hz] -50 .. +50
-            const Impairments how {
-                .SnrDb = -10.0, .LeadSeconds = 0.3, .TailSeconds = 0.5, .Seed = seed
-            };
-            testing::TempFolder dir;
-            const Decoded d = DecodeSamples(
-                dir.Path(), "vis", Impair(Render(sent, { .ShiftHz = shift }), kRate, how), kRate);
-            EXPECT_LE(d.Lines.size(), 1u) << d.Err;
-            const bool right = d.Lines.size() == 1
-                && WhatWasDecoded(d.Lines[0]).rfind(StartedByVis(mode), 0) == 0;
-            EXPECT_TRUE(right) << (d.Lines.empty() ? "no picture" : d.Lines[0]);
+            std::string said;
+            const bool right = StartsItsPicture(sent, mode, shift, -10.0, seed, said);
+            EXPECT_TRUE(right) << said;
             read += right ? 1 : 0;
             ++tried;
         }

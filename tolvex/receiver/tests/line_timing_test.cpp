@@ -414,6 +414,25 @@ std::optional<PictureBuffer> ReceiveAfterStopBit(const std::vector<uint16_t>& ti
     return rx.Ui.Pictures[0];
 }
 
+/// Rows first..last of the picture received from `ticks` come out right
+/// (above 30 dB) where the header's stop bit is told, and wrong (below
+/// `untold` dB, for `why`) where it is not.
+void ExpectOnlyTheHeaderPlacesThem(const std::vector<uint16_t>& ticks, const PictureBuffer& picture,
+    int first, int last, double untold, const char* why)
+{
+    for (const bool told : { true, false }) {
+        SCOPED_TRACE(told ? "told by the header" : "not told");
+        const auto got = ReceiveAfterStopBit(ticks, told);
+        ASSERT_TRUE(got);
+        const double psnr = testing::Psnr(picture, *got, first, last);
+        if (told) {
+            EXPECT_GT(psnr, 30.0);
+        } else {
+            EXPECT_LT(psnr, untold) << why;
+        }
+    }
+}
+
 TEST(LineTiming, AHeadersStopBitTellsWhereTheFirstPulseEnds)
 {
     // The header's 30 ms stop bit runs into the first pulse, and noise puts a
@@ -424,17 +443,8 @@ TEST(LineTiming, AHeadersStopBitTellsWhereTheFirstPulseEnds)
     ticks[static_cast<std::size_t>(StopBitTicks() / 2)] = 1900;
     const std::vector<uint16_t> lines = testing::PictureLines(kM1, picture);
     ticks.insert(ticks.end(), lines.begin(), lines.end());
-    for (const bool told : { true, false }) {
-        SCOPED_TRACE(told ? "told by the header" : "not told");
-        const auto got = ReceiveAfterStopBit(ticks, told);
-        ASSERT_TRUE(got);
-        const double psnr = testing::Psnr(picture, *got, 0, 3);
-        if (told) {
-            EXPECT_GT(psnr, 30.0);
-        } else {
-            EXPECT_LT(psnr, 20.0) << "the click ends the pulse without the header";
-        }
-    }
+    ExpectOnlyTheHeaderPlacesThem(
+        ticks, picture, 0, 3, 20.0, "the click ends the pulse without the header");
 }
 
 TEST(LineTiming, LinesWhosePulsesAreLostBeforeAFitGoOnWhereTheHeaderPlacesThem)
@@ -458,17 +468,7 @@ TEST(LineTiming, LinesWhosePulsesAreLostBeforeAFitGoOnWhereTheHeaderPlacesThem)
             probe.State.SyncLen, uint16_t { 1500 });
     }
     ticks.insert(ticks.end(), lines.begin(), lines.end());
-    for (const bool told : { true, false }) {
-        SCOPED_TRACE(told ? "told by the header" : "not told");
-        const auto got = ReceiveAfterStopBit(ticks, told);
-        ASSERT_TRUE(got);
-        const double psnr = testing::Psnr(picture, *got, 3, 250);
-        if (told) {
-            EXPECT_GT(psnr, 30.0);
-        } else {
-            EXPECT_LT(psnr, 15.0) << "a line lost";
-        }
-    }
+    ExpectOnlyTheHeaderPlacesThem(ticks, picture, 3, 250, 15.0, "a line lost");
 }
 
 } // namespace
