@@ -13,13 +13,19 @@ function(korvane_warnings target)
     endif()
 endfunction()
 
-# korvane_test(name source... LIBS lib...): one GoogleTest executable, one CTest entry.
+# korvane_test(name source... LIBS lib... [RETRY_ONCE]): one GoogleTest executable, one CTest
+# entry. RETRY_ONCE runs it a second time when the first run fails, for a test whose outside
+# helper (a sound server) now and then misses its start; it fails when both runs fail.
 function(korvane_test name)
-    cmake_parse_arguments(KT "" "" "LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(KT "RETRY_ONCE" "" "LIBS;ENV" ${ARGN})
     add_executable(${name} ${KT_UNPARSED_ARGUMENTS})
     korvane_warnings(${name})
     target_link_libraries(${name} PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${name})
+    if(KT_RETRY_ONCE)
+        add_test(NAME ${name} COMMAND sh -c "\"$0\" || \"$0\"" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(KT_ENV)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KT_ENV}")
     endif()
